@@ -1,0 +1,21 @@
+// The whole program as a callable unit: console input, console output and settings in,
+// exit status out. main() only wires it to the process's standard streams.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace endow {
+
+struct Settings {
+  // Access code of the truncation switch task: exactly three characters, blank-padded.
+  std::string access_code = "QJW";
+};
+
+// Settings from the process environment (ENDOW_ACCESS_CODE).
+Settings settings_from_environment();
+
+// Runs one session. Returns 0 after the stop task, 1 after an input or arithmetic error.
+int run(std::istream& in, std::ostream& out, const Settings& settings);
+
+}  // namespace endow
