@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "digits.h"
@@ -136,7 +137,10 @@ TEST(Fitlaw, ScaleFree) {
     } else {
       EXPECT_EQ(eighth.SIGMA, law.SIGMA);
       EXPECT_TRUE(WithinUlps(eighth.XMU, law.XMU - std::log(8.0)));
-      EXPECT_TRUE(WithinUlps(eighth.TAU, law.TAU / 8.0));
+      // TAU is a difference of two terms of the size of the points: its rounding error is
+      // a few ulps of the points, not of TAU.
+      const double size = std::fmax(std::fabs(p.x1), std::fabs(p.x2)) / 8.0;
+      EXPECT_NEAR(eighth.TAU, law.TAU / 8.0, 4 * DBL_EPSILON * size);
     }
   }
   // Division by 10 changes the ratios by rounding only.
@@ -147,6 +151,14 @@ TEST(Fitlaw, ScaleFree) {
   EXPECT_NEAR(tenth.XMU, law.XMU - std::log(10.0), 1e-13);
   EXPECT_TRUE(RoundsTo(tenth.XMU, -1.11));
   EXPECT_NEAR(tenth.TAU, law.TAU / 10.0, 1e-13);
+}
+
+TEST(Fitlaw, StoppingIterateDependsOnTheShrunkBound) {
+  // Newton starts at half the bound 0.9990000128746033 * s and stops once the residual is
+  // below 1e-7, so the last iterate carries the start in its 13th and later digits. The bound
+  // shrunk by 0.999 in double precision moves these SIGMA by 5e-14 and 1e-13.
+  EXPECT_NEAR(FITLAW(1.0, 2.0, 10.0, C1, C2).SIGMA, 0.67921866794610375, 1e-14);
+  EXPECT_NEAR(FITLAW(0.3, 0.32, 1.0, C1, C2).SIGMA, 1.0479784129662102, 1e-14);
 }
 
 TEST(Fitlaw, ReflectedFitIsTheDirectFitOfTheMirroredPoints) {

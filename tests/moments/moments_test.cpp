@@ -14,7 +14,7 @@ using testing::ExpectMomentsEq;
 using testing::ExpectMomentsWithinUlps;
 using testing::WithinUlps;
 
-// Moments of exp(mu + sigma Z), Z standard normal, from its raw moments exp(k mu + k^2 s^2/2).
+// Closed-form moments of exp(mu + sigma Z), Z standard normal.
 MOMENTS lognormal(double mu, double sigma) {
   const double V = std::expm1(sigma * sigma);
   const double W = std::exp(mu + sigma * sigma / 2.0);
@@ -104,6 +104,16 @@ TEST(Prodmo, FourthMomentLosesDigitsForASmallSpread) {
   EXPECT_NEAR(z.MU4, x.MU4, 8 * DBL_EPSILON);
 }
 
+TEST(Prodmo, EvaluationOrderFixesTheLastDigits) {
+  // Only additions and multiplications, so these bits are the same on every IEEE machine.
+  // The fourth moment of a product is ill-conditioned: any other grouping of the same
+  // formula changes its last digits, and those reach the printed kurtosis.
+  const MOMENTS z = PRODMO(MOMENTS{0.278, 0.00207, 0.000422, 0.000251},
+                           MOMENTS{0.259, 0.00362, 0.000119, 0.000676});
+  ExpectMomentsEq(z, MOMENTS{0x1.26eb91b3f20a8p-4, 0x1.bed17d03e36edp-12, 0x1.e8d59bd18a00ap-17,
+                             0x1.ef101e07f27ecp-18});
+}
+
 TEST(Uncmo, QuotedCases) {
   const MOMENTS x{10, 0, 0, 0};
   ExpectMomentsEq(UNCMO(x, 0.5), MOMENTS{5, 25, 0, 625});
@@ -126,6 +136,13 @@ TEST(Uncmo, MatchesTheMixtureOfRawMoments) {
   EXPECT_TRUE(WithinUlps(z.VAR, v, 8));
   EXPECT_TRUE(WithinUlps(z.MU3, t, 32));
   EXPECT_TRUE(WithinUlps(z.MU4, q, 32));
+}
+
+TEST(Uncmo, EvaluationOrderFixesTheLastDigits) {
+  // As for PRODMO: pure arithmetic in a fixed grouping.
+  const MOMENTS z = UNCMO(MOMENTS{0.165, 0.00834, -0.000121, 0.000652}, 0.802);
+  ExpectMomentsEq(z, MOMENTS{0x1.0f0307f23cc8ep-3, 0x1.68d6858baf46p-7, 0x1.0bbab7fe95fa3p-13,
+                             0x1.4245b634209ep-11});
 }
 
 TEST(Summo, AddingZeroOrAConstant) {
