@@ -22,8 +22,8 @@ struct FitCase {
   const char* name;
   double x1, mode, x2;
   int32_t ltype;
-  double xmu, sigma, tau;  // quoted values; 0 means "not quoted" unless the law is unfit
-  int xmu_digits, sigma_digits, tau_digits;
+  double xmu, sigma, tau;                    // quoted values
+  int xmu_digits, sigma_digits, tau_digits;  // their significant digits, 0 if not quoted
 };
 
 TEST(Fitlaw, QuotedFits) {
@@ -41,10 +41,18 @@ TEST(Fitlaw, QuotedFits) {
     SCOPED_TRACE(c.name);
     const LAW law = FITLAW(c.x1, c.mode, c.x2, C1, C2);
     EXPECT_EQ(law.LTYPE, c.ltype);
-    if (c.xmu_digits > 0) EXPECT_TRUE(RoundsTo(law.XMU, c.xmu, c.xmu_digits));
-    if (c.sigma_digits > 0) EXPECT_TRUE(RoundsTo(law.SIGMA, c.sigma, c.sigma_digits));
-    if (c.tau_digits > 0) EXPECT_TRUE(RoundsTo(law.TAU, c.tau, c.tau_digits));
-    if (c.ltype == 0) EXPECT_EQ(law.TAU, 0.0);
+    if (c.xmu_digits > 0) {
+      EXPECT_TRUE(RoundsTo(law.XMU, c.xmu, c.xmu_digits));
+    }
+    if (c.sigma_digits > 0) {
+      EXPECT_TRUE(RoundsTo(law.SIGMA, c.sigma, c.sigma_digits));
+    }
+    if (c.tau_digits > 0) {
+      EXPECT_TRUE(RoundsTo(law.TAU, c.tau, c.tau_digits));
+    }
+    if (c.ltype == 0) {
+      EXPECT_EQ(law.TAU, 0.0);
+    }
   }
 }
 
