@@ -17,6 +17,7 @@ constexpr double RSHRNK = 0.99999999;  // keeps the support just inside a root o
 constexpr double LINRAT = 1e16;        // |B2| this much smaller than B0, B1 counts as 0
 constexpr double DISCMN = -1e-20;      // discriminant below this: complex roots
 constexpr double ZERMOD = 1e-20;       // |ED(-B1)| below this: common factor at the mode
+constexpr double CANCEL = 1e-4;        // 4 B0 B2 / B1^2 below this: a root's form cancels
 }  // namespace
 
 PearsonFit PEARCF(double XV, double X3, double X4) {
@@ -58,23 +59,17 @@ PearsonFit PEARCF(double XV, double X3, double X4) {
   } else {
     const double D = B1 * B1 - B0 * B2 * 4.0;
     if (D > DISCMN) {
-      // Roots q1 = (-B1 + w)/(2 B2) and q2 = (-B1 - w)/(2 B2), pulled toward 0. The one
-      // whose numerator cancels is taken from the product of the roots, B0/B2, instead
-      // (Press et al., Numerical Recipes 5.6): when B2 is rounding noise next to B0 and B1,
-      // as for gamma moments, the cancelling form has no correct digit left, while the
-      // product form gives the root of the nearly linear denominator, near -B0/B1.
+      // Roots q1 = (-B1 + w)/(2 B2) and q2 = (-B1 - w)/(2 B2), pulled toward 0. When
+      // 4 B0 B2 is tiny next to B1^2 (B2 rounding noise, as for gamma moments), the root
+      // whose numerator cancels has no correct digit left in that form; it is then taken
+      // from the product of the roots, B0/B2, instead (Press et al., Numerical Recipes
+      // 5.6), which gives the root of the nearly linear denominator, near -B0/B1.
       const double w = std::sqrt(std::max(D, 0.0));
-      double q1 = 0.0;
-      double q2 = 0.0;
-      if (B1 > 0.0) {
-        q1 = (B0 * 2.0) * RSHRNK / (-B1 - w);
-        q2 = (-B1 - w) * RSHRNK / (B2 * 2.0);
-      } else if (B1 < 0.0) {
-        q1 = (-B1 + w) * RSHRNK / (B2 * 2.0);
-        q2 = (B0 * 2.0) * RSHRNK / (-B1 + w);
-      } else {
-        q1 = (-B1 + w) * RSHRNK / (B2 * 2.0);
-        q2 = (-B1 - w) * RSHRNK / (B2 * 2.0);
+      double q1 = (-B1 + w) * RSHRNK / (B2 * 2.0);
+      double q2 = (-B1 - w) * RSHRNK / (B2 * 2.0);
+      if (std::fabs(B0 * B2 * 4.0) < CANCEL * (B1 * B1)) {
+        if (B1 > 0.0) q1 = (B0 * 2.0) * RSHRNK / (-B1 - w);
+        if (B1 < 0.0) q2 = (B0 * 2.0) * RSHRNK / (-B1 + w);
       }
       if (q1 < 0.0) ZLO = std::max(ZLO, q1);
       if (q2 < 0.0) ZLO = std::max(ZLO, q2);
