@@ -1,6 +1,6 @@
-// Field texts: a value and its field (width, digits, scale factor) in, exactly w characters out, the
-// right-justified with blanks on the left. A numeric text longer than w, and any value that
-// is not finite, gives w asterisks.
+// Field texts: a value and its field (width, digits, scale factor) in, exactly w characters
+// out, the value right-justified with blanks on the left. A numeric text longer than w, and
+// any value that is not finite, gives w asterisks.
 //
 // Numbers are rounded on their decimal digits: std::to_chars gives the 16 significant digits
 // of the double correctly rounded, and that digit string is rounded half away from zero to
