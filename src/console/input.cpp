@@ -1,0 +1,284 @@
+// Console input: lines, formatted reads of A and I fields, and the free-form reader.
+#include <locale.h>
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <streambuf>
+#include <string>
+#include <system_error>
+
+#include "console/console.h"
+
+namespace endow {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+[[noreturn]] void fail(const char* name) { throw ConsoleError(name); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Iw field text: blanks ignored, then an optional sign and digits; nothing at all is 0.
+std::int32_t integer_field(std::string_view field) {
+  std::string text;
+  for (const char c : field) {
+    if (c != ' ') text.push_back(c);
+  }
+  if (text.empty()) return 0;
+  const std::size_t first = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (first == text.size()) fail("INVALID INTEGER");  // a sign alone
+  for (std::size_t i = first; i < text.size(); ++i) {
+    if (!is_digit(text[i])) fail("INVALID INTEGER");
+  }
+  const char* begin = text.data() + (text[0] == '+' ? 1 : 0);  // from_chars takes no plus
+  std::int32_t value = 0;
+  const auto res = std::from_chars(begin, text.data() + text.size(), value);
+  if (res.ec == std::errc::result_out_of_range) fail("NUMBER OUT OF RANGE");
+  return value;
+}
+
+// Repeat count of r*v: unsigned digits, at least 1; a huge count just means "all".
+std::uint64_t repeat_count(std::string_view r) {
+  if (r.empty()) fail("INVALID REPEAT COUNT");
+  for (const char c : r) {
+    if (!is_digit(c)) fail("INVALID REPEAT COUNT");
+  }
+  std::uint64_t value = 0;
+  const auto res = std::from_chars(r.data(), r.data() + r.size(), value);
+  if (res.ec == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+  if (value == 0) fail("INVALID REPEAT COUNT");
+  return value;
+}
+
+locale_t c_locale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+// A free-form number: [sign] digits with an optional point (at least one digit), then an
+// optional exponent: E, e, D or d followed by an optionally signed integer, or a sign
+// followed by an integer. Converted by std::from_chars; where that reports a value out of
+// range, strtod in the C locale tells overflow (an error) from underflow (the correctly
+// rounded subnormal or zero).
+double real_value(std::string_view v) {
+  if (v.size() > Console::kMaxNumber) fail("NUMBER LONGER THAN 100 CHARACTERS");
+  char buf[Console::kMaxNumber + 2];  // the value with "e" inserted, and a terminating NUL
+  std::size_t n = 0;
+  std::size_t i = 0;
+  // Copies a run of digits into buf and returns how many there were.
+  const auto copy_digits = [&] {
+    const std::size_t start = i;
+    while (i < v.size() && is_digit(v[i])) buf[n++] = v[i++];
+    return i - start;
+  };
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
+    if (v[i] == '-') buf[n++] = '-';  // from_chars takes no plus sign
+    ++i;
+  }
+  std::size_t digits = copy_digits();
+  if (i < v.size() && v[i] == '.') {
+    buf[n++] = v[i++];
+    digits += copy_digits();
+  }
+  if (digits == 0) fail("INVALID NUMBER");
+  if (i < v.size()) {
+    const char c = v[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      ++i;
+    } else if (c != '+' && c != '-') {  // a sign alone starts an exponent
+      fail("INVALID NUMBER");
+    }
+    buf[n++] = 'e';
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) buf[n++] = v[i++];
+    if (copy_digits() == 0 || i != v.size()) fail("INVALID NUMBER");
+  }
+  buf[n] = '\0';
+  double value = 0.0;
+  const auto res = std::from_chars(buf, buf + n, value, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    value = strtod_l(buf, nullptr, c_locale());
+    if (std::isinf(value)) fail("NUMBER OUT OF RANGE");
+  } else if (res.ec != std::errc() || res.ptr != buf + n) {
+    fail("INVALID NUMBER");
+  }
+  return value;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Lines
+
+void Console::read_raw_line() {
+  using traits = std::streambuf::traits_type;
+  line_.clear();
+  std::streambuf* sb = in_.rdbuf();
+  if (sb == nullptr) fail("END OF INPUT");
+  traits::int_type c = sb->sbumpc();
+  if (traits::eq_int_type(c, traits::eof())) fail("END OF INPUT");
+  bool ended_by_lf = false;
+  for (; !traits::eq_int_type(c, traits::eof()); c = sb->sbumpc()) {
+    const char ch = traits::to_char_type(c);
+    if (ch == '\n') {
+      ended_by_lf = true;
+      break;
+    }
+    // kMaxLine + 1 characters held (the last may be the CR of a CR LF) and one more that is
+    // not the LF: the line is too long. Nothing more of it is read.
+    if (line_.size() == kMaxLine + 1) fail("INPUT LINE LONGER THAN 1048576 CHARACTERS");
+    line_.push_back(ch);
+  }
+  if (ended_by_lf && !line_.empty() && line_.back() == '\r') line_.pop_back();
+  if (line_.size() > kMaxLine) fail("INPUT LINE LONGER THAN 1048576 CHARACTERS");
+}
+
+void Console::next_line() {
+  flush();
+  read_raw_line();
+  if (echo_) {
+    buffer_.append(line_);
+    buffer_.append(kLineEnd);
+  }
+  line_open_ = false;  // the user's own line end has ended the line
+}
+
+void Console::begin_read() {
+  end_open_line();  // the user types on the line below the prompt
+  next_line();
+}
+
+// ---------------------------------------------------------------------------------------
+// Formatted read
+
+void Console::read(const Layout& fields, std::initializer_list<Target> targets) {
+  read(fields, std::span<const Target>(targets.begin(), targets.size()));
+}
+
+void Console::read(const Layout& fields, std::span<const Target> targets) {
+  if (!fields.only_a_and_i_fields()) throw std::invalid_argument("read layout with items other than A and I fields");
+  if (!targets.empty() && !fields.reverts_to_field()) throw std::invalid_argument("read layout without fields");
+  begin_read();
+  LayoutWalker walker(fields);
+  std::size_t pos = 0;  // read position in line_
+  for (const Target& target : targets) {
+    const LayoutItem* item = walker.next();
+    if (item == nullptr) {  // more targets than fields: the next line, from the reversion point
+      walker.revert();
+      next_line();
+      pos = 0;
+      item = walker.next();
+    }
+    const std::size_t w = static_cast<std::size_t>(item->n);
+    if (item->kind == LayoutItem::Kind::A) {
+      std::string* const* s = std::get_if<std::string*>(&target);
+      if (s == nullptr || *s == nullptr) throw std::invalid_argument("A field needs a string target");
+      const std::size_t take = std::min(w, line_.size() - pos);
+      (*s)->assign(line_, pos, take);
+      (*s)->resize(w, ' ');
+      pos += take;
+    } else {
+      std::int32_t* const* i = std::get_if<std::int32_t*>(&target);
+      if (i == nullptr || *i == nullptr) throw std::invalid_argument("I field needs an integer target");
+      const std::size_t limit = std::min(pos + w, line_.size());
+      std::size_t end = pos;
+      while (end < limit && line_[end] != ',') ++end;
+      const std::int32_t value = integer_field(std::string_view(line_).substr(pos, end - pos));
+      pos = (end < limit) ? end + 1 : end;  // a comma ends the field and is used up
+      **i = value;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Free-form read
+//
+// Separators: blanks and tabs, a comma with blanks around it, or a line end, which acts as a
+// blank (so a comma after it belongs to the same separator). A comma that is not the
+// separator after a value stands for an empty value: two commas in a row, or a comma before
+// the first value of the read. A slash ends the read.
+
+class Console::ListReader {
+ public:
+  explicit ListReader(Console& console) : c_(console) {}
+
+  void run(std::span<double* const> targets) {
+    std::size_t t = 0;
+    while (t < targets.size()) {
+      std::string_view token;
+      const Item item = next_item(token);
+      if (item == Item::Slash) break;
+      if (item == Item::Empty) {
+        ++t;
+        continue;
+      }
+      std::uint64_t repeat = 1;
+      std::string_view value = token;
+      const std::size_t star = token.find('*');
+      if (star != std::string_view::npos) {
+        repeat = repeat_count(token.substr(0, star));
+        value = token.substr(star + 1);
+      }
+      const bool empty = value.empty();  // r* alone: r empty values
+      const double x = empty ? 0.0 : real_value(value);
+      for (std::uint64_t k = 0; k < repeat && t < targets.size(); ++k, ++t) {
+        if (targets[t] == nullptr) throw std::invalid_argument("null target");
+        if (!empty) *targets[t] = x;
+      }
+    }
+  }
+
+ private:
+  enum class Item { Slash, Empty, Token };
+
+  static bool ends_token(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+
+  // Moves to the next character that is not a blank or tab, reading lines as needed.
+  void skip_blanks() {
+    for (;;) {
+      const std::string& line = c_.line_;
+      while (pos_ < line.size() && (line[pos_] == ' ' || line[pos_] == '\t')) ++pos_;
+      if (pos_ < line.size()) return;
+      c_.next_line();
+      pos_ = 0;
+    }
+  }
+
+  Item next_item(std::string_view& token) {
+    skip_blanks();
+    if (after_value_ && c_.line_[pos_] == ',') {  // the separator after the last value
+      ++pos_;
+      skip_blanks();
+    }
+    after_value_ = false;
+    const std::string& line = c_.line_;
+    if (line[pos_] == '/') return Item::Slash;
+    if (line[pos_] == ',') {
+      ++pos_;
+      return Item::Empty;
+    }
+    const std::size_t start = pos_;
+    while (pos_ < line.size() && !ends_token(line[pos_])) ++pos_;
+    token = std::string_view(line).substr(start, pos_ - start);
+    after_value_ = true;
+    return Item::Token;
+  }
+
+  Console& c_;
+  std::size_t pos_ = 0;
+  bool after_value_ = false;
+};
+
+void Console::read_list(std::initializer_list<double*> targets) {
+  read_list(std::span<double* const>(targets.begin(), targets.size()));
+}
+
+void Console::read_list(std::span<double* const> targets) {
+  begin_read();
+  ListReader(*this).run(targets);
+}
+
+}  // namespace endow
