@@ -4,18 +4,33 @@
 #include <istream>
 #include <ostream>
 
+#include "console/console.h"
+#include "dialogue/program.h"
+
 namespace endow {
 
 Settings settings_from_environment() {
   Settings s;
-  if (const char* code = std::getenv("ENDOW_ACCESS_CODE")) {
+  // An unset or empty variable keeps the built-in code; otherwise its first three
+  // characters, padded with blanks, are the code.
+  const char* code = std::getenv("ENDOW_ACCESS_CODE");
+  if (code != nullptr && code[0] != '\0') {
     std::string c(code);
     c.resize(3, ' ');
-    s.access_code = c.substr(0, 3);
+    s.access_code = c;
   }
   return s;
 }
 
-int run(std::istream&, std::ostream&, const Settings&) { return 0; }
+int run(std::istream& in, std::ostream& out, const Settings& settings) {
+  Console con(in, out, settings.echo);
+  try {
+    Program program(con, settings);
+    return program.run();
+  } catch (const ConsoleError& e) {
+    con.report_error(e.what());
+    return 1;
+  }
+}
 
 }  // namespace endow

@@ -10,6 +10,9 @@ namespace endow {
 struct Settings {
   // Access code of the truncation switch task: exactly three characters, blank-padded.
   std::string access_code = "QJW";
+  // Write every line read back to the console, so that a session fed from a file shows
+  // what a terminal would have shown.
+  bool echo = false;
 };
 
 // Settings from the process environment (ENDOW_ACCESS_CODE).

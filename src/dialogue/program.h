@@ -1,0 +1,34 @@
+// The main program: start-up, the task loop and the tasks. One Program is one run.
+#pragma once
+
+#include "console/console.h"
+#include "dialogue/run.h"
+#include "dialogue/state.h"
+
+namespace endow {
+
+class Program {
+ public:
+  Program(Console& con, const Settings& settings);
+
+  // Start-up, then tasks until S. Returns the exit status of the stop (0); input errors
+  // propagate as ConsoleError.
+  int run();
+
+ private:
+  void startup();
+  void instructions();
+  void new_region();           // task R
+  void enter_factor(int k);    // tasks A F T G P (k = 1 to 5)
+  void report();               // task U
+  void percent_levels();       // task %
+  void toggle_switch();        // task * with the access code
+  void totals();               // task S with two or more regions
+  void addreg();               // TOTAL = SUMMO(TOTAL, EMOM)
+
+  Console& con_;
+  const Settings& settings_;
+  ProgramState st_;
+};
+
+}  // namespace endow

@@ -1,0 +1,46 @@
+// The program state of one run. The dialogue owns it all; the numerical subsystems only
+// receive values from it and hand results back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "moments/moments.h"
+
+namespace endow {
+
+// One input factor of the current region (area, fraction, tonnage, grade, probability of
+// occurrence). Every factor starts as the constant 1.
+struct FACTOR {
+  std::string_view LABEL;  // 9 characters
+  double XMAX = 0;         // ceiling used when a lognormal law is truncated
+  double FPL = 5, FPU = 95;  // levels in force when the factor was last entered
+  double X1 = 1, MODE = 1, X2 = 1;
+  double SCALE = 1;
+  MOMENTS NMOM{1, 0, 0, 0};  // moments of the factor divided by SCALE
+  double FMEAN = 1;          // mean in the factor's own units (PO for the fifth factor)
+  double CVAR = 0, SKEW = 0, KURT = 0;
+};
+
+inline constexpr int kFactors = 5;
+inline constexpr int kMaxRegions = 50;
+inline constexpr int kMaxClasses = 20;
+
+struct ProgramState {
+  double PL = 5, PU = 95;  // percent levels
+  double C1 = 0, C2 = 0;   // their standard normal deviates
+  int32_t ITRUNC = 2;      // truncation switch: 2 on, 1 off
+  int32_t NLEV = 19;
+  int32_t NREG = 0;
+  std::array<std::string, kMaxRegions> RNAME;  // 20 characters each once entered
+  MOMENTS TOTAL{};  // unconditional endowment summed over the regions closed so far
+  MOMENTS UMOM{};   // conditional endowment of the last report
+  MOMENTS EMOM{};   // unconditional endowment of the last report
+  std::array<FACTOR, kFactors> factor;
+  // Size-class limits of the tonnage factor; a limit not given keeps the last value entered.
+  std::array<double, kMaxClasses> CLO{}, CHI{};
+};
+
+}  // namespace endow
