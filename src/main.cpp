@@ -1,9 +1,13 @@
-// Console entry point: the program itself lives in endow::run.
+// Console entry point: the program itself lives in endow::main_program.
 #include <iostream>
+#include <string_view>
+#include <vector>
 
-#include "dialogue/run.h"
+#include "dialogue/command_line.h"
 
-int main() {
+int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return endow::run(std::cin, std::cout, endow::settings_from_environment());
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return endow::main_program(args, endow::settings_from_environment(), std::cin, std::cout,
+                             std::cerr);
 }

@@ -3,13 +3,16 @@
 // given on the command line. On a mismatch the actual output is written next to the
 // build's test files for inspection and the first difference is reported.
 //
-// Usage: golden_check IN OUT STATUS ACTUAL [ACCESS_CODE]
+// Usage: golden_check IN OUT STATUS ACTUAL [PROGRAM ARGUMENTS...]
+// The program arguments are those of the endow command line (for example --echo).
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "dialogue/run.h"
+#include "dialogue/command_line.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ bool slurp(const char* path, std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::cerr << "usage: golden_check IN OUT STATUS ACTUAL [ACCESS_CODE]\n";
+    std::cerr << "usage: golden_check IN OUT STATUS ACTUAL [PROGRAM ARGUMENTS...]\n";
     return 2;
   }
   std::string input, expected;
@@ -35,12 +38,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int want_status = std::stoi(argv[3]);
-  endow::Settings settings;  // the built-in settings, whatever the environment holds
-  if (argc > 5) settings.access_code = argv[5];
+  const std::vector<std::string_view> args(argv + 5, argv + argc);
 
   std::istringstream in(input);
   std::ostringstream out;
-  const int status = endow::run(in, out, settings);
+  // The built-in settings, whatever the environment holds.
+  const int status = endow::main_program(args, endow::Settings{}, in, out, std::cerr);
   const std::string actual = out.str();
 
   bool ok = true;

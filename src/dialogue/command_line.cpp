@@ -1,0 +1,85 @@
+#include "dialogue/command_line.h"
+
+#include <ostream>
+
+#include "dialogue/version.h"
+
+namespace endow {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: endow [--echo]\n"
+    "       endow --help | --version\n"
+    "\n"
+    "Interactive estimate of the uranium endowment of geological regions. For each region\n"
+    "the five factors (area A, fraction mineralized F, tons of ore per square mile T,\n"
+    "grade G, probability of occurrence P) are entered as three points: the value at the\n"
+    "lower percent level, the most likely value and the value at the upper percent level.\n"
+    "Task U reports the moments of the endowment and 19 Pearson percentiles; task S\n"
+    "stops and, after two or more regions (task R), prints their total. An empty line at\n"
+    "the task prompt lists the tasks.\n"
+    "\n"
+    "Options:\n"
+    "  --echo     write every line read back to the console, so that a session fed from\n"
+    "             a file or a pipe (endow --echo < session.txt) shows what a person at a\n"
+    "             terminal would have seen\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Setting:\n"
+    "  ENDOW_ACCESS_CODE  access code of the truncation switch task (* followed by the\n"
+    "                     code); its first three characters count, and when it is unset\n"
+    "                     or empty the built-in code applies\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the session ended with task S\n"
+    "  1  an input error (not a number, end of input, a line too long) or a negative\n"
+    "     product of size-class limits\n"
+    "  2  a command-line usage error\n";
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base) {
+  CommandLine cl;
+  cl.settings = base;
+  for (const std::string_view arg : args) {
+    if (arg == "--help") {
+      cl.action = CommandLine::Action::Help;
+      return cl;
+    }
+    if (arg == "--version") {
+      cl.action = CommandLine::Action::Version;
+      return cl;
+    }
+    if (arg == "--echo") {
+      cl.settings.echo = true;
+      continue;
+    }
+    cl.action = CommandLine::Action::Error;
+    cl.error = "endow: unrecognized argument '" + std::string(arg) + "' (try 'endow --help')";
+    return cl;
+  }
+  return cl;
+}
+
+int main_program(std::span<const std::string_view> args, const Settings& base, std::istream& in,
+                 std::ostream& out, std::ostream& err) {
+  const CommandLine cl = parse_command_line(args, base);
+  switch (cl.action) {
+    case CommandLine::Action::Help:
+      out << kHelp << std::flush;
+      return 0;
+    case CommandLine::Action::Version:
+      out << "endow " << kVersion << '\n' << std::flush;
+      return 0;
+    case CommandLine::Action::Error:
+      err << cl.error << '\n' << std::flush;
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+  return run(in, out, cl.settings);
+}
+
+}  // namespace endow
