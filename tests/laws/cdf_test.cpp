@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "digits.h"
+#include "support/compare.h"
 #include "laws/fit.h"
 #include "laws/normal.h"
 

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "digits.h"
+#include "support/compare.h"
 #include "laws/normal.h"
 
 namespace endow {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <numbers>
 
-#include "digits.h"
+#include "support/compare.h"
 #include "laws/cdf.h"
 #include "laws/fit.h"
 #include "laws/normal.h"

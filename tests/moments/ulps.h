@@ -7,17 +7,9 @@
 #include <cmath>
 
 #include "moments/moments.h"
+#include "support/compare.h"
 
 namespace endow::testing {
-
-// Whether a and b agree to n units of the last place of the larger.
-inline ::testing::AssertionResult WithinUlps(double a, double b, double n = 4) {
-  const double scale = std::fmax(std::fabs(a), std::fabs(b));
-  if (std::fabs(a - b) <= n * DBL_EPSILON * scale) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << ::testing::PrintToString(a) << " and " << ::testing::PrintToString(b) << " differ by "
-         << std::fabs(a - b) / (DBL_EPSILON * scale) << " ulps";
-}
 
 inline void ExpectMomentsEq(const MOMENTS& a, const MOMENTS& b) {
   EXPECT_EQ(a.MEAN, b.MEAN);
