@@ -23,6 +23,8 @@ constexpr double kA2 = 0.010328;
 constexpr double kD1 = 1.432788;
 constexpr double kD2 = 0.189269;
 constexpr double kD3 = 0.001308;
+// Below this tail probability Q*Q leaves the normal range of doubles.
+constexpr double kTinyTail = 1e-150;
 }  // namespace
 
 double CNORM(double Z) {
@@ -45,7 +47,10 @@ double ZNORM(double P) {
   if (!(P < 1.0)) return std::numeric_limits<double>::infinity();
   double Q = 1.0 - P;
   if (P < 0.5) Q = P;
-  const double t = std::sqrt(std::log(1.0 / (Q * Q)));
+  // For a tail probability this small Q*Q underflows and 1/(Q*Q) overflows; the same
+  // logarithm is then taken as -2 ln Q. Above the threshold the formula is kept as it is.
+  const double t =
+      Q < kTinyTail ? std::sqrt(-2.0 * std::log(Q)) : std::sqrt(std::log(1.0 / (Q * Q)));
   const double n = (kA2 * t + kA1) * t + kA0;
   const double m = kD2 * t * t + kD3 * std::pow(t, 3.0) + kD1 * t + 1.0;
   double z = t - n / m;

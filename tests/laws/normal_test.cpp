@@ -51,6 +51,23 @@ TEST(Znorm, HalfTakesTheUpperPathUnnegated) {
   EXPECT_GT(z, -1.02e-7);
 }
 
+TEST(Znorm, TinyTailsStayFinite) {
+  // Q*Q underflows for these levels; the deviates stay finite, ordered and close to the
+  // exact quantiles (computed with 50-digit arithmetic).
+  struct Case {
+    double p, exact;
+  };
+  const Case cases[] = {{1e-300, -37.0470963}, {1e-200, -30.2055942}, {1e-160, -26.9888083}};
+  double previous = -INFINITY;
+  for (const auto& c : cases) {
+    const double z = ZNORM(c.p);
+    EXPECT_NEAR(z, c.exact, 0.02) << c.p;
+    EXPECT_GT(z, previous) << c.p;
+    previous = z;
+  }
+  EXPECT_TRUE(std::isfinite(ZNORM(4.9e-324)));
+}
+
 TEST(Znorm, EndsGiveInfinitiesWithoutDividing) {
   EXPECT_EQ(ZNORM(0.0), -std::numeric_limits<double>::infinity());
   EXPECT_EQ(ZNORM(-1.0), -std::numeric_limits<double>::infinity());
