@@ -15,6 +15,8 @@ namespace {
 
 // A record longer than this comes from a faulty layout.
 constexpr std::size_t kMaxRecord = 1 << 20;
+// Room reserved for the record being built: more than the widest record the program writes.
+constexpr std::size_t kRecordReserve = 128;
 // Buffered output beyond this is handed to the stream early (without flushing it).
 constexpr std::size_t kSpill = 1 << 16;
 
@@ -46,7 +48,9 @@ std::string field_text(const LayoutItem& item, const Value& value, int scale) {
 // Statement
 
 Console::Statement::Statement(Console& console, const Layout& layout)
-    : console_(&console), walker_(layout) {}
+    : console_(&console), walker_(layout) {
+  record_.reserve(kRecordReserve);  // one allocation for the records of a usual statement
+}
 
 Console::Statement::Statement(Statement&& other) noexcept
     : console_(other.console_),
@@ -134,8 +138,12 @@ void Console::Statement::carry_out(const LayoutItem& item) {
 void Console::Statement::write_text(std::string_view text) {
   const std::size_t at = pos_ - 1;  // index of the current column
   if (at + text.size() > kMaxRecord) throw std::invalid_argument("record too long");
-  if (record_.size() < at) record_.resize(at, ' ');  // a gap is filled with blanks
-  record_.replace(at, text.size(), text);            // overwrites, or extends the record
+  if (record_.size() <= at) {
+    record_.resize(at, ' ');  // a gap is filled with blanks
+    record_.append(text);
+  } else {
+    record_.replace(at, text.size(), text);  // overwrites, and extends the record if need be
+  }
   pos_ += text.size();
 }
 

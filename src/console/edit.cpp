@@ -3,7 +3,10 @@
 #include "console/edit.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -22,7 +25,7 @@ struct Digits {
   int x = 0;
 };
 
-Digits decimal_digits(double v) {
+Digits convert(double v) {
   Digits g;
   g.negative = std::signbit(v);
   if (v == 0.0) {
@@ -43,6 +46,33 @@ Digits decimal_digits(double v) {
   std::from_chars(exp_begin, res.ptr, exponent);
   g.x = exponent + 1;
   return g;
+}
+
+// The digits of recently converted values, by bit pattern. A session prints the same values
+// over and over (the percent levels in every prompt and factor block, the 19 probability
+// levels in every report, the factor statistics again in the report's summary), and the
+// conversion to 16 digits is the costliest part of a field. Fixed size, one per thread.
+struct DigitsCache {
+  static constexpr std::size_t kSlots = 512;
+  struct Slot {
+    std::uint64_t bits = 0;
+    bool used = false;
+    Digits digits;
+  };
+  std::array<Slot, kSlots> slot;
+};
+
+Digits decimal_digits(double v) {
+  constinit thread_local DigitsCache cache{};
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  // Fibonacci hashing: the top 9 bits of the product pick the slot.
+  DigitsCache::Slot& s = cache.slot[(bits * 0x9E3779B97F4A7C15ULL) >> 55];
+  if (!s.used || s.bits != bits) {
+    s.digits = convert(v);
+    s.bits = bits;
+    s.used = true;
+  }
+  return s.digits;
 }
 
 // The digit string rounded to n significant digits; digits at index >= count are zeros.
@@ -132,12 +162,14 @@ std::string edit_F(double v, int w, int d, int k) {
   const bool lead_zero = int_digits == 0 && d == 0;
   const std::int64_t len = (sign ? 1 : 0) + int_digits + (lead_zero ? 1 : 0) + 1 + d;
   if (len > w) return stars(w);
-  std::string text(static_cast<std::size_t>(w - len), ' ');
-  if (sign) text.push_back('-');
-  for (std::int64_t j = 0; j < int_digits; ++j) text.push_back(r.at(j));
-  if (lead_zero) text.push_back('0');
-  text.push_back('.');
-  for (std::int64_t f = 1; f <= d; ++f) text.push_back(r.zero ? '0' : r.at(rx - 1 + f));
+  // The field is built in place: blanks, then the len characters of the number.
+  std::string text(static_cast<std::size_t>(w), ' ');
+  char* p = text.data() + (w - len);
+  if (sign) *p++ = '-';
+  for (std::int64_t j = 0; j < int_digits; ++j) *p++ = r.at(j);
+  if (lead_zero) *p++ = '0';
+  *p++ = '.';
+  for (std::int64_t f = 1; f <= d; ++f) *p++ = r.zero ? '0' : r.at(rx - 1 + f);
   return text;
 }
 
@@ -155,29 +187,31 @@ std::string edit_E(double v, int w, int d, int k) {
   const std::int64_t mantissa_len = k <= 0 ? 1 + static_cast<std::int64_t>(d) : 2 + static_cast<std::int64_t>(d);
   const std::int64_t len = (sign ? 1 : 0) + mantissa_len + 4;
   if (len > w) return stars(w);
-  std::string text(static_cast<std::size_t>(w - len), ' ');
-  if (sign) text.push_back('-');
+  // The field is built in place: blanks, then the len characters of the number.
+  std::string text(static_cast<std::size_t>(w), ' ');
+  char* p = text.data() + (w - len);
+  if (sign) *p++ = '-';
   if (k <= 0) {
-    text.push_back('.');
-    text.append(static_cast<std::size_t>(-k), '0');
-    for (int j = 0; j < n; ++j) text.push_back(r.at(j));
+    *p++ = '.';
+    for (int j = 0; j < -k; ++j) *p++ = '0';
+    for (int j = 0; j < n; ++j) *p++ = r.at(j);
   } else {
-    for (int j = 0; j < k; ++j) text.push_back(r.at(j));
-    text.push_back('.');
-    for (int j = k; j < n; ++j) text.push_back(r.at(j));
+    for (int j = 0; j < k; ++j) *p++ = r.at(j);
+    *p++ = '.';
+    for (int j = k; j < n; ++j) *p++ = r.at(j);
   }
   const char exp_sign = exponent < 0 ? '-' : '+';
   const int m = static_cast<int>(mag);
   if (mag <= 99) {
-    text.push_back('E');
-    text.push_back(exp_sign);
-    text.push_back(static_cast<char>('0' + m / 10));
-    text.push_back(static_cast<char>('0' + m % 10));
+    *p++ = 'E';
+    *p++ = exp_sign;
+    *p++ = static_cast<char>('0' + m / 10);
+    *p++ = static_cast<char>('0' + m % 10);
   } else {
-    text.push_back(exp_sign);
-    text.push_back(static_cast<char>('0' + m / 100));
-    text.push_back(static_cast<char>('0' + m / 10 % 10));
-    text.push_back(static_cast<char>('0' + m % 10));
+    *p++ = exp_sign;
+    *p++ = static_cast<char>('0' + m / 100);
+    *p++ = static_cast<char>('0' + m / 10 % 10);
+    *p++ = static_cast<char>('0' + m % 10);
   }
   return text;
 }

@@ -1,6 +1,7 @@
 // Parser of the layout notation and the walker over parsed items.
 #include "console/layout.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -143,12 +144,70 @@ class Parser {
   std::size_t pos_ = 0;
 };
 
+// The text a group of literals only (nested groups of literals included) writes: its body
+// repeated as often as the group says; nothing when the group holds anything else.
+std::optional<std::string> literal_group_text(const std::vector<LayoutItem>& items,
+                                              std::size_t begin) {
+  std::string body;
+  for (std::size_t i = begin + 1; i < items[begin].match; ++i) {
+    const LayoutItem& item = items[i];
+    if (item.kind == LayoutItem::Kind::Literal) {
+      body += item.text;
+    } else if (item.kind == LayoutItem::Kind::GroupBegin) {
+      const std::optional<std::string> inner = literal_group_text(items, i);
+      if (!inner) return std::nullopt;
+      body += *inner;
+      i = item.match;
+    } else {
+      return std::nullopt;
+    }
+  }
+  std::string text;
+  text.reserve(body.size() * static_cast<std::size_t>(items[begin].n));
+  for (int r = 0; r < items[begin].n; ++r) text += body;
+  return text;
+}
+
+// Replaces every group of literals only by one literal with its whole text, so that a rule
+// such as 70("-") is written as one piece instead of 70. A statement writes exactly the same
+// characters either way. REVERSION, an item index, is moved along with its item.
+void fold_literal_groups(std::vector<LayoutItem>& items, std::size_t& reversion) {
+  std::vector<LayoutItem> folded;
+  folded.reserve(items.size());
+  std::vector<std::size_t> open;  // indices in folded of unclosed GroupBegin items
+  std::size_t new_reversion = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == reversion) new_reversion = folded.size();
+    LayoutItem item = items[i];
+    if (item.kind == LayoutItem::Kind::GroupBegin) {
+      if (std::optional<std::string> text = literal_group_text(items, i)) {
+        LayoutItem literal;
+        literal.kind = LayoutItem::Kind::Literal;
+        literal.text = std::move(*text);
+        folded.push_back(std::move(literal));
+        i = item.match;
+        continue;
+      }
+      open.push_back(folded.size());
+    } else if (item.kind == LayoutItem::Kind::GroupEnd) {
+      const std::size_t begin = open.back();
+      open.pop_back();
+      item.match = begin;
+      folded[begin].match = folded.size();
+    }
+    folded.push_back(std::move(item));
+  }
+  items = std::move(folded);
+  reversion = new_reversion;
+}
+
 }  // namespace
 
 Layout::Layout(std::string_view notation) {
   std::size_t last_top_group = 0;
   Parser(notation).run(items_, last_top_group);
   reversion_ = last_top_group == std::string_view::npos ? 0 : last_top_group;
+  fold_literal_groups(items_, reversion_);
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const LayoutItem& item = items_[i];
     if (item.is_field() && i >= reversion_) reverts_to_field_ = true;

@@ -39,7 +39,8 @@ class Layout {
  public:
   explicit Layout(std::string_view notation);
 
-  // Items in notation order; a group is a GroupBegin ... GroupEnd bracket.
+  // Items in notation order; a group is a GroupBegin ... GroupEnd bracket, except that a
+  // group of literals only is held as the one literal it amounts to (70("-") as 70 dashes).
   const std::vector<LayoutItem>& items() const noexcept { return items_; }
   // Index of the item where a statement with values left over continues.
   std::size_t reversion_point() const noexcept { return reversion_; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "pearson/pearcf.h"
 
@@ -18,5 +19,12 @@ constexpr int32_t NGLMAX = 5;
 // order NORD (values below 1 act as 1, above 5 as 5).
 void GLSTEP(const PearsonCurve& C, double ZA, double DA, double PA, double ZB, double& DB,
             double& PB, int32_t NORD);
+
+// GLSTEP over consecutive grid intervals, from index FROM (0-based; its DG and PG are
+// given) to index TO, upward or downward: writes DG and PG at every index after FROM up to
+// and including TO, each exactly as the GLSTEP of its interval from the previous index
+// gives it. Nothing is written when FROM equals TO or either lies outside ZG, DG or PG.
+void GLSWEEP(const PearsonCurve& C, std::span<const double> ZG, std::span<double> DG,
+             std::span<double> PG, int32_t FROM, int32_t TO, int32_t NORD);
 
 }  // namespace endow

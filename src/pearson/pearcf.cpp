@@ -89,9 +89,4 @@ PearsonFit PEARCF(double XV, double X3, double X4) {
   return fit;
 }
 
-void PEARDE(const PearsonCurve& C, double Z, double& EN, double& ED) {
-  EN = Z * C.CN1 + C.CN0;
-  ED = (Z * C.CD2 + C.CD1) * Z + C.CD0;
-}
-
 }  // namespace endow

@@ -41,7 +41,12 @@ struct PearsonFit {
 // Requires XV > 0 and X4 > 0 (the caller checks).
 PearsonFit PEARCF(double XV, double X3, double X4);
 
-// EN = Z CN1 + CN0, ED = (Z CD2 + CD1) Z + CD0.
-void PEARDE(const PearsonCurve& C, double Z, double& EN, double& ED);
+// EN = Z CN1 + CN0, ED = (Z CD2 + CD1) Z + CD0. Defined here so that the quadrature, which
+// evaluates it 900 times per tabulation, inlines it: an out-of-line call would make every
+// floating-point value live across it go through memory.
+inline void PEARDE(const PearsonCurve& C, double Z, double& EN, double& ED) {
+  EN = Z * C.CN1 + C.CN0;
+  ED = (Z * C.CD2 + C.CD1) * Z + C.CD0;
+}
 
 }  // namespace endow

@@ -54,12 +54,9 @@ void PEARPC(double XM, double XV, double X3, double X4, PearsonPercentiles& out)
       if (ZMODE >= fit.ZHI) KM = NPT;
       PG[KM - 1] = PSTART;
       DG[KM - 1] = DSTART;
-      for (int32_t i = KM; i < NPT; ++i) {
-        GLSTEP(curve, ZG[i - 1], DG[i - 1], PG[i - 1], ZG[i], DG[i], PG[i], NORD);
-      }
-      for (int32_t i = KM - 2; i >= 0; --i) {
-        GLSTEP(curve, ZG[i + 1], DG[i + 1], PG[i + 1], ZG[i], DG[i], PG[i], NORD);
-      }
+      // One GLSTEP per interval, upward from KM to NPT, then downward from KM to 1.
+      GLSWEEP(curve, ZG, DG, PG, KM - 1, NPT - 1, NORD);
+      GLSWEEP(curve, ZG, DG, PG, KM - 1, 0, NORD);
 
       const double p1 = PG[0];
       const double range = PG[NPT - 1] - p1;

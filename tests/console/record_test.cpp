@@ -82,6 +82,9 @@ TEST(Statement, ValuesLeftOverContinueAtTheReversionPoint) {
   // record is the carriage-control column.
   EXPECT_EQ(shown(R"~(" X" 1(I2) " Y" 1(I3))~", {1, 2, 3, 4}), "X 1 Y  2\r\n 3\r\n 4");
   EXPECT_EQ(shown(R"~(" A" 2(" B" 2(I1)))~", {1, 2, 3, 4, 5, 6}), "A B12 B34\r\nB56 B");
+  // A group of literals only (a rule such as 70("-")), nested or not, as the reversion point.
+  EXPECT_EQ(shown(R"~(" A" 2("-") I2)~", {1, 2}), "A-- 1\r\n- 2");
+  EXPECT_EQ(shown(R"~(" X" 2(" B" 2("-")) I1)~", {7, 8}), "X B-- B--7\r\nB-- B--8");
 }
 
 TEST(Statement, ScaleFactorLastsToTheEndOfItsStatement) {

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace endow {
 namespace {
@@ -109,6 +112,60 @@ TEST(Glstep, EmptyStepChangesNothing) {
     GLSTEP(typeII, 0.3, 0.7, 0.25, 0.3, db, pb, nord);
     EXPECT_EQ(db, 0.7);
     EXPECT_EQ(pb, 0.25);
+  }
+}
+
+// A run of intervals is GLSTEP interval by interval, bit for bit, in both directions, for
+// every order and across the blocks in which the sweep schedules its steps.
+TEST(Glsweep, IsGlstepIntervalByInterval) {
+  const PearsonCurve curve{0.35, 1.0, 1.3, 0.35, -0.12};  // every coefficient in use
+  std::array<double, 40> ZG{};
+  for (std::size_t i = 0; i < ZG.size(); ++i) {
+    const double u = static_cast<double>(i) - 17.0;
+    ZG[i] = 0.07 * u + 0.0011 * u * std::fabs(u);  // uneven spacing about index 17
+  }
+  const int32_t from = 17;
+  for (int32_t nord : {0, 1, 2, 3, 4, 5, 7}) {
+    for (int32_t to : {39, 0, 18, 16}) {
+      SCOPED_TRACE(::testing::Message() << "NORD " << nord << ", to " << to);
+      std::array<double, 40> DG{}, PG{};
+      DG.fill(-1.0);
+      PG.fill(-1.0);
+      DG[from] = 0.4;
+      PG[from] = 0.5;
+      GLSWEEP(curve, ZG, DG, PG, from, to, nord);
+      const int32_t dir = to > from ? 1 : -1;
+      double d = 0.4;
+      double p = 0.5;
+      for (int32_t i = from + dir; i != to + dir; i += dir) {
+        double db = 0.0;
+        double pb = 0.0;
+        GLSTEP(curve, ZG[i - dir], d, p, ZG[i], db, pb, nord);
+        ASSERT_EQ(DG[i], db) << "at " << i;
+        ASSERT_EQ(PG[i], pb) << "at " << i;
+        d = db;
+        p = pb;
+      }
+      for (int32_t i = 0; i < 40; ++i) {  // nothing else is written
+        const bool swept = dir > 0 ? (i > from && i <= to) : (i < from && i >= to);
+        if (!swept && i != from) EXPECT_EQ(DG[i], -1.0) << "at " << i;
+      }
+    }
+  }
+}
+
+TEST(Glsweep, WritesNothingForAnEmptyOrOutOfRangeRun) {
+  std::array<double, 5> ZG{0.0, 0.1, 0.2, 0.3, 0.4};
+  std::array<double, 5> DG{}, PG{};
+  DG.fill(-1.0);
+  PG.fill(-1.0);
+  for (const auto& [from, to] : {std::pair{2, 2}, std::pair{-1, 3}, std::pair{1, 5},
+                                 std::pair{5, 0}, std::pair{0, -1}}) {
+    GLSWEEP(kNormal, ZG, DG, PG, from, to, 2);
+  }
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(DG[i], -1.0);
+    EXPECT_EQ(PG[i], -1.0);
   }
 }
 

@@ -1,0 +1,119 @@
+// Runs the benchmarks, then prints the ratios they are judged by, from the times of this
+// same run: PEARPC against its floor, the time of one report, and one region of the
+// scripted session against the sum of the kernel benchmarks it calls. Every benchmark is
+// repeated (five times unless --benchmark_repetitions says otherwise) and the ratios use
+// the fastest repetition of each.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The console output of the library, and the times per iteration of every benchmark, one
+// for each repetition. A figure is the fastest repetition: on a machine shared with other
+// work that is the one least disturbed.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+      seconds_[r.benchmark_name()].push_back(r.real_accumulated_time /
+                                             static_cast<double>(r.iterations));
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  std::optional<double> seconds(const std::string& name) const {
+    const auto it = seconds_.find(name);
+    if (it == seconds_.end()) return std::nullopt;
+    return *std::min_element(it->second.begin(), it->second.end());
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> seconds_;
+};
+
+double us(double seconds) { return seconds * 1e6; }
+
+void print_floor_ratios(const Collector& c) {
+  bool header = false;
+  for (const char* name : {"normal", "type_VI", "type_I"}) {
+    const auto pearpc = c.seconds(std::string("PEARPC/") + name);
+    const auto floor = c.seconds(std::string("floor/") + name);
+    if (!pearpc || !floor) continue;
+    if (!header) std::printf("\nPEARPC / floor (target: at most 1.5)\n");
+    header = true;
+    const double ratio = *pearpc / *floor;
+    std::printf("  %-8s %8.3f us / %8.3f us = %5.2f  %s\n", name, us(*pearpc), us(*floor), ratio,
+                ratio <= 1.5 ? "met" : "MISSED");
+  }
+}
+
+// Time of one repeated task: the difference of two sessions that differ only in the
+// number of repetitions, divided by the difference of those numbers.
+std::optional<double> per_task(const Collector& c, const std::string& family, int few, int many) {
+  const auto a = c.seconds(family + ":" + std::to_string(few));
+  const auto b = c.seconds(family + ":" + std::to_string(many));
+  if (!a || !b) return std::nullopt;
+  return (*b - *a) / (many - few);
+}
+
+// What one region of the scripted session calls: nine fits (the five factors, three size
+// classes and the refit of their sum), each with the 99.5 % point and the truncated moments
+// of its lognormal law; PEARPC for the refit (the sum of the classes is a type I curve) and
+// for the report (a type VI curve); and ENDMOM. The lesser routines (SHAPE, SUMMO, RNDSIG,
+// QUNC) are left to the overhead.
+std::optional<double> region_kernels(const Collector& c) {
+  const auto fit = c.seconds("FITLAW/lognormal");
+  const auto qnt = c.seconds("LAWQNT");
+  const auto trn = c.seconds("TRNMOM");
+  const auto type_I = c.seconds("PEARPC/type_I");
+  const auto type_VI = c.seconds("PEARPC/type_VI");
+  const auto endmom = c.seconds("ENDMOM");
+  if (!fit || !qnt || !trn || !type_I || !type_VI || !endmom) return std::nullopt;
+  return 9.0 * (*fit + *qnt + *trn) + *type_I + *type_VI + *endmom;
+}
+
+void print_session_figures(const Collector& c) {
+  if (const auto report = per_task(c, "session/reports", 16, 48)) {
+    std::printf("\nOne endowment report into memory: %.3f us\n", us(*report));
+  }
+  const auto region = per_task(c, "session/regions", 8, 24);
+  const auto kernels = region_kernels(c);
+  if (region) std::printf("\nOne scripted region in process: %.3f us\n", us(*region));
+  if (kernels) {
+    std::printf("Sum of its kernels: %.3f us (9 x (FITLAW/lognormal + LAWQNT + TRNMOM)"
+                " + PEARPC/type_I + PEARPC/type_VI + ENDMOM)\n", us(*kernels));
+  }
+  if (region && kernels) {
+    const double ratio = *region / *kernels;
+    std::printf("Region / kernels (target: at most 3): %.2f  %s\n", ratio,
+                ratio <= 3.0 ? "met" : "MISSED");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Five repetitions unless the command line asks otherwise (a later flag wins).
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  args.insert(args.begin() + 1, repetitions);
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  print_floor_ratios(collector);
+  print_session_figures(collector);
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  return 0;
+}
