@@ -137,7 +137,15 @@ void Console::read_raw_line() {
 }
 
 void Console::next_line() {
-  flush();
+  // What was written reaches the user before the program waits for input. When the next
+  // line is already at hand (input typed ahead, or a script on a pipe), the read does not
+  // wait, and the text stays buffered: it goes out in large pieces, not a write per prompt.
+  std::streambuf* sb = in_.rdbuf();
+  if (sb == nullptr || sb->in_avail() <= 0) {
+    flush();
+  } else {
+    spill();
+  }
   read_raw_line();
   if (echo_) {
     buffer_.append(line_);

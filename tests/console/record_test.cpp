@@ -238,6 +238,25 @@ TEST(Console, OutputIsBufferedAndReachesTheStreamBeforeEveryRead) {
   EXPECT_EQ(sink.data, before + "Stop - Program terminated.\r\n");
 }
 
+// Input already at hand (typed ahead, or a script on a pipe) is read without waiting, so
+// the prompts before it need not go out one by one: they are written together, unchanged.
+TEST(Console, OutputWaitsWhileTheNextLineIsAlreadyAtHand) {
+  CountingBuffer sink;
+  std::ostream out(&sink);
+  std::istringstream in("1\n2\n");
+  const Layout prompt(R"~(/ " ENTER ? ")~");
+  Console console(in, out);
+  double x = 0;
+  for (int i = 0; i < 2; ++i) {
+    console.write(prompt);
+    console.read_list({&x});
+  }
+  EXPECT_EQ(sink.writes, 0);
+  EXPECT_EQ(x, 2.0);
+  console.stop();
+  EXPECT_EQ(sink.data, "\r\nENTER ? \r\n\r\nENTER ? \r\nStop - Program terminated.\r\n");
+}
+
 // ---------------------------------------------------------------------------------------
 // Statements in pieces
 
