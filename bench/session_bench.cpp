@@ -10,8 +10,10 @@
 //   cost the same for both but for the list of names.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -31,8 +33,17 @@ class Sink : public std::streambuf {
   std::size_t bytes() const { return bytes_; }
 
  protected:
+  // Copied in pieces, not byte by byte: the sink should cost what a write to a file costs.
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) put(s[i]);
+    auto left = static_cast<std::size_t>(n);
+    while (left > 0) {
+      const std::size_t at = bytes_ % kept_.size();
+      const std::size_t piece = std::min(left, kept_.size() - at);
+      std::memcpy(kept_.data() + at, s, piece);
+      s += piece;
+      left -= piece;
+      bytes_ += piece;
+    }
     return n;
   }
   int_type overflow(int_type c) override {
