@@ -65,7 +65,9 @@ void RankSelect::begin_pass() {
   std::vector<std::size_t> order(groups_.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return groups_[a].count < groups_[b].count; });
+                   [&](std::size_t a, std::size_t b) {
+                     return groups_[a].count < groups_[b].count;
+                   });
   std::size_t kept = 0, tables = 0;
   for (const std::size_t i : order) {
     Group& g = groups_[i];

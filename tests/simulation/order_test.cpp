@@ -58,14 +58,19 @@ std::vector<double> sorted(std::vector<double> v) {
   return v;
 }
 
-bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 TEST(RankSelect, AgreesWithAFullSortForEveryBuffer) {
   SplitMix64 g{99};
   std::vector<std::vector<double>> streams;
   // A smooth law spread over many binades, with both signs.
   std::vector<double> smooth;
-  for (int i = 0; i < 20000; ++i) smooth.push_back(std::exp(8.0 * g.uniform() - 4.0) * (g.uniform() < 0.3 ? -1 : 1));
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::exp(8.0 * g.uniform() - 4.0);
+    smooth.push_back(g.uniform() < 0.3 ? -x : x);
+  }
   streams.push_back(smooth);
   // Heavy ties and special values: whole numbers 0..9, both zeros, infinities, NaNs.
   std::vector<double> ties;

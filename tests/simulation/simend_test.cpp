@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "exact_law.h"
 #include "laws/cdf.h"
 #include "laws/fit.h"
 #include "laws/law_moments.h"
@@ -18,6 +19,10 @@
 
 namespace endow {
 namespace {
+
+using testing::binomial_bound;
+using testing::binomial_center;
+using testing::factor_cdf;
 
 const double C1 = ZNORM(0.05);
 const double C2 = ZNORM(0.95);
@@ -86,33 +91,6 @@ TEST(Simend, SampleMomentsMatchTheExactMoments) {
   EXPECT_GT(std::fabs(mean_on - mean_off), 20 * se_mean);
 }
 
-// Probability below x (the x-th quantile's level) of a factor's law, conditioned on its
-// interval when truncated, from the definition with std::erfc.
-double factor_cdf(const SIMFAC& f, double y) {
-  const LAW& l = f.law;
-  auto F = [&](double v) {
-    const auto Phi = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
-    switch (l.LTYPE) {
-      case 0: return Phi((v - l.XMU) / l.SIGMA);
-      case 1: return v <= l.TAU ? 0.0 : Phi((std::log(v - l.TAU) - l.XMU) / l.SIGMA);
-      default: return v >= l.TAU ? 1.0 : 1.0 - Phi((std::log(l.TAU - v) - l.XMU) / l.SIGMA);
-    }
-  };
-  if (f.ITRC != 1 || l.LTYPE == 0) return F(y);
-  if (y <= f.XLO) return 0.0;
-  if (y >= f.XHI) return 1.0;
-  return (F(y) - F(f.XLO)) / (F(f.XHI) - F(f.XLO));
-}
-
-// A sample quantile at level p from N trials is the k-th smallest, k = ceil(N p); the law's
-// probability below it is then Beta(k, N + 1 - k), within a few of sqrt(p (1 - p) / N) of p.
-void expect_within_binomial_bounds(double prob_below, double p, std::uint64_t N, double factor,
-                                   const std::string& label) {
-  const double k = std::ceil(N * p);
-  const double bound = 5.0 * std::sqrt(p * (1.0 - p) / N) + 1.0 / N;
-  EXPECT_NEAR(prob_below, k / (N + 1.0), factor * bound) << label << " at level " << p;
-}
-
 TEST(Simend, OneRandomFactorGivesItsExactQuantiles) {
   constexpr std::uint64_t N = 200000;
   struct Case {
@@ -142,7 +120,8 @@ TEST(Simend, OneRandomFactorGivesItsExactQuantiles) {
     SIMEND(fs, N, 7, P, x);
     for (std::size_t j = 0; j < 19; ++j) {
       const double y = x[j] / (others * c.random.f.SCALE);
-      expect_within_binomial_bounds(factor_cdf(c.random.f, y), P[j], N, 1.0, c.name);
+      EXPECT_NEAR(factor_cdf(c.random.f, y), binomial_center(P[j], N), binomial_bound(P[j], N))
+          << c.name << " at level " << P[j];
       if (j > 0) {
         EXPECT_LE(x[j - 1], x[j]) << c.name;
       }
@@ -165,11 +144,10 @@ TEST(Simpct, UnconditionalQuantilesFollowTheMixture) {
         continue;
       }
       // E <= x with probability (1 - PO) + PO F(x) for x >= 0.
-      const double below = (1.0 - PO) + PO * factor_cdf(area.f, s.EPCT[j] / (others * area.f.SCALE));
+      const double y = s.EPCT[j] / (others * area.f.SCALE);
+      const double below = (1.0 - PO) + PO * factor_cdf(area.f, y);
       const double pu = (P[j] - (1.0 - PO)) / PO;
-      const double k = std::ceil(N * pu);
-      EXPECT_NEAR(below, (1.0 - PO) + PO * k / (N + 1.0),
-                  PO * (5.0 * std::sqrt(pu * (1.0 - pu) / N) + 1.0 / N))
+      EXPECT_NEAR(below, (1.0 - PO) + PO * binomial_center(pu, N), PO * binomial_bound(pu, N))
           << "PO " << PO << " level " << P[j];
     }
   }
