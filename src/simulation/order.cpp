@@ -11,8 +11,10 @@ namespace endow {
 
 namespace {
 
-constexpr int kBits = 16;
-constexpr std::size_t kBins = std::size_t{1} << kBits;
+// Key bits a counting pass resolves: 20 in the first pass, over the whole stream (one table
+// of 2^20 counts), 16 in later ones (a table of 2^16 counts per bin still open), which
+// takes 20 + 16 + 16 + 12 bits in at most four passes.
+int bits_after(int depth) { return depth == 0 ? 20 : std::min(16, 64 - depth); }
 constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
 
 // Unsigned key in the order of the values: negative values have all bits flipped, the rest
@@ -68,7 +70,7 @@ void RankSelect::begin_pass() {
                    [&](std::size_t a, std::size_t b) {
                      return groups_[a].count < groups_[b].count;
                    });
-  std::size_t kept = 0, tables = 0;
+  std::size_t kept = 0, tables = 0;  // values kept, counts in the tables
   for (const std::size_t i : order) {
     Group& g = groups_[i];
     g.filled = 0;
@@ -77,11 +79,12 @@ void RankSelect::begin_pass() {
       g.slot = kept;
       kept += static_cast<std::size_t>(g.count);
     } else {
-      g.slot = tables++ * kBins;
+      g.slot = tables;
+      tables += std::size_t{1} << bits_after(g.depth);
     }
   }
   buffer_.assign(kept, 0);
-  counts_.assign(tables * kBins, 0);
+  counts_.assign(tables, 0);
   lo_.resize(groups_.size());
   for (std::size_t i = 0; i < groups_.size(); ++i) lo_[i] = groups_[i].lo;
   taken_ = 0;
@@ -105,8 +108,10 @@ void RankSelect::take(std::span<const double> values) {
       if (g.filled == g.count) throw std::logic_error("RankSelect: the passes differ");
       buffer_[g.slot + g.filled++] = k;
     } else {
-      const int shift = 64 - kBits - g.depth;
-      ++counts_[g.slot + static_cast<std::size_t>((k >> shift) & (kBins - 1))];
+      const int bits = bits_after(g.depth);
+      const int shift = 64 - bits - g.depth;
+      const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+      ++counts_[g.slot + static_cast<std::size_t>((k >> shift) & mask)];
     }
   }
 }
@@ -141,10 +146,11 @@ void RankSelect::finish_collected(Group& g) {
 
 void RankSelect::split_counted(const Group& g, std::vector<Group>& next) {
   const std::uint32_t* bins = counts_.data() + g.slot;
-  const int depth = g.depth + kBits;
+  const std::size_t bins_n = std::size_t{1} << bits_after(g.depth);
+  const int depth = g.depth + bits_after(g.depth);
   const int shift = 64 - depth;
   std::uint64_t total = 0;
-  for (std::size_t b = 0; b < kBins; ++b) total += bins[b];
+  for (std::size_t b = 0; b < bins_n; ++b) total += bins[b];
   if (total != g.count) throw std::logic_error("RankSelect: the passes differ");
 
   std::size_t b = 0;

@@ -3,13 +3,14 @@
 // The stream is passed over as often as needed; every pass must deliver the same values
 // (in any order). A stream of at most `buffer` values is held whole in one pass and the
 // wanted order statistics are selected with std::nth_element. A longer stream is narrowed
-// down by radix selection on the values' 64-bit ordering keys: a pass counts the values in
-// 65536 bins of the next 16 key bits within the bin that holds each wanted rank, and as soon
-// as such a bin holds no more values than fit the buffer, the next pass keeps them and
-// selects within them. That takes three passes for any smooth law, at most five for any
-// stream, and never more than `buffer` values plus one table of 65536 counts per wanted
-// rank. The order of the values is total: NaNs sort below -infinity (negative sign bit) or
-// above +infinity, and -0 below +0.
+// down by radix selection on the values' 64-bit ordering keys: the first pass counts the
+// values in 2^20 bins of the first 20 key bits, each later pass counts, within every bin
+// that holds a wanted rank, the values in 2^16 bins of the next 16 bits, and as soon as such
+// a bin holds no more values than fit the buffer, the next pass keeps them and selects
+// within them. That takes two or three passes for a smooth law, at most five for any
+// stream, and never more than `buffer` values (8 bytes each) plus 4 MiB of counts in the
+// first pass or 256 KiB per wanted rank in a later one. The order of the values is total:
+// NaNs sort below -infinity (negative sign bit) or above +infinity, and -0 below +0.
 #pragma once
 
 #include <cstddef>

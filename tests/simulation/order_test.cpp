@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,16 +101,20 @@ TEST(RankSelect, AgreesWithAFullSortForEveryBuffer) {
   }
 }
 
-TEST(RankSelect, SmoothStreamTakesThreePasses) {
+// A smooth law: the first pass's 2^20 bins leave some hundred values in each, which the
+// second pass keeps when they fit; with a smaller buffer a third pass narrows them first.
+TEST(RankSelect, SmoothStreamTakesTwoOrThreePasses) {
   SplitMix64 g{7};
   std::vector<double> v(200000);
   for (double& x : v) x = std::exp(3.0 * g.uniform());
-  const Outcome o = select(v, {1000, 100000, 199000}, 4096);
-  EXPECT_EQ(o.passes, 3);
   const std::vector<double> ref = sorted(v);
-  EXPECT_EQ(o.values[0], ref[999]);
-  EXPECT_EQ(o.values[1], ref[99999]);
-  EXPECT_EQ(o.values[2], ref[198999]);
+  for (const auto& [buffer, passes] : {std::pair<std::size_t, int>{4096, 2}, {16, 3}}) {
+    const Outcome o = select(v, {1000, 100000, 199000}, buffer);
+    EXPECT_EQ(o.passes, passes) << "buffer " << buffer;
+    EXPECT_EQ(o.values[0], ref[999]);
+    EXPECT_EQ(o.values[1], ref[99999]);
+    EXPECT_EQ(o.values[2], ref[198999]);
+  }
 }
 
 TEST(RankSelect, RejectsBadArgumentsAndUnequalPasses) {
