@@ -1,5 +1,8 @@
 #include "dialogue/command_line.h"
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 
 #include "dialogue/version.h"
@@ -9,7 +12,7 @@ namespace endow {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: endow [--echo]\n"
+    "Usage: endow [--echo] [--simulate[=N]] [--seed=S]\n"
     "       endow --help | --version\n"
     "\n"
     "Interactive estimate of the uranium endowment of geological regions. For each region\n"
@@ -24,6 +27,13 @@ constexpr std::string_view kHelp =
     "  --echo     write every line read back to the console, so that a session fed from\n"
     "             a file or a pipe (endow --echo < session.txt) shows what a person at a\n"
     "             terminal would have seen\n"
+    "  --simulate[=N]\n"
+    "             follow every endowment report, and the totals, by the same percentiles\n"
+    "             estimated from N simulated trials of the same model (N from 1000 to\n"
+    "             100000000, default 1000000)\n"
+    "  --seed=S   seed of the simulated trials, a whole number from 0 to\n"
+    "             18446744073709551615 (default 1); the same seed and N give the same\n"
+    "             tables\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -37,6 +47,19 @@ constexpr std::string_view kHelp =
     "  1  an input error (not a number, end of input, a line too long) or a negative\n"
     "     product of size-class limits\n"
     "  2  a command-line usage error\n";
+
+// A whole number in decimal digits only, within [lo, hi].
+bool parse_count(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::uint64_t& out) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
 
 }  // namespace
 
@@ -55,6 +78,32 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
     if (arg == "--echo") {
       cl.settings.echo = true;
       continue;
+    }
+    if (arg == "--simulate") {
+      cl.settings.trials = Settings::kDefaultTrials;
+      continue;
+    }
+    constexpr std::string_view kSimulate = "--simulate=";
+    if (arg.starts_with(kSimulate)) {
+      if (parse_count(arg.substr(kSimulate.size()), Settings::kMinTrials, Settings::kMaxTrials,
+                      cl.settings.trials)) {
+        continue;
+      }
+      cl.action = CommandLine::Action::Error;
+      cl.error = "endow: the number of trials in '" + std::string(arg) +
+                 "' must be a whole number from 1000 to 100000000 (try 'endow --help')";
+      return cl;
+    }
+    constexpr std::string_view kSeed = "--seed=";
+    if (arg.starts_with(kSeed)) {
+      if (parse_count(arg.substr(kSeed.size()), 0, std::numeric_limits<std::uint64_t>::max(),
+                      cl.settings.seed)) {
+        continue;
+      }
+      cl.action = CommandLine::Action::Error;
+      cl.error = "endow: the seed in '" + std::string(arg) +
+                 "' must be a whole number from 0 to 18446744073709551615 (try 'endow --help')";
+      return cl;
     }
     cl.action = CommandLine::Action::Error;
     cl.error = "endow: unrecognized argument '" + std::string(arg) + "' (try 'endow --help')";

@@ -107,6 +107,9 @@ void Program::enter_factor(int k) {
         f.CVAR = f.SKEW = f.KURT = 0;
         f.MODE = f.X1;
         f.X2 = f.X1;
+        f.FLAW = LAW{};
+        f.ITRC = 0;
+        f.XLO = f.XHI = 0;
         con_.write(kConstant, {f.LABEL, f.X1});
         if (!summing()) break;  // this class is finished
         CLSMOM = SUMMO(CLSMOM, MOMENTS{f.FMEAN, 0, 0, 0});
@@ -120,10 +123,17 @@ void Program::enter_factor(int k) {
           const double upper = q < x2 ? x2 : q;
           const double ceiling = f.XMAX / f.SCALE;
           XHI = upper < ceiling ? upper : ceiling;
-          f.NMOM = TRNMOM(law, XLO, XHI).M;
+          const Truncated t = TRNMOM(law, XLO, XHI);
+          f.NMOM = t.M;
+          // An interval without probability leaves the moments untruncated.
+          f.ITRC = t.PROB > 0.0 ? 1 : 0;
         } else {
           f.NMOM = LAWMOM(law);
+          f.ITRC = 0;
         }
+        f.FLAW = law;
+        f.XLO = XLO;
+        f.XHI = XHI;
         const Shape shape = SHAPE(f.NMOM);
         f.CVAR = shape.CVAR;
         f.SKEW = shape.SKEW;

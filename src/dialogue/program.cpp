@@ -164,8 +164,14 @@ void Program::new_region() {
   if (st_.NREG >= 2) addreg();
 }
 
-// Regions are fully dependent: their moments add by the sum rule.
-void Program::addreg() { st_.TOTAL = SUMMO(st_.TOTAL, st_.EMOM); }
+// Regions are fully dependent: their moments add by the sum rule, and their simulated
+// percentiles at each level add.
+void Program::addreg() {
+  st_.TOTAL = SUMMO(st_.TOTAL, st_.EMOM);
+  if (settings_.trials > 0) {
+    for (std::size_t j = 0; j < st_.TSIM.size(); ++j) st_.TSIM[j] = st_.TSIM[j] + st_.ESIM[j];
+  }
+}
 
 void Program::percent_levels() {
   for (;;) {

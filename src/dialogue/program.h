@@ -1,6 +1,8 @@
 // The main program: start-up, the task loop and the tasks. One Program is one run.
 #pragma once
 
+#include <array>
+
 #include "console/console.h"
 #include "dialogue/run.h"
 #include "dialogue/state.h"
@@ -25,6 +27,10 @@ class Program {
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions
   void addreg();               // TOTAL = SUMMO(TOTAL, EMOM)
+  // The simulation check after a report (keeping ESIM) and after the totals.
+  void simulated_report(const std::array<double, 19>& PLEV, const std::array<double, 19>& QLEV,
+                        double PO);
+  void simulated_totals(const std::array<double, 19>& PLEV);
 
   Console& con_;
   const Settings& settings_;

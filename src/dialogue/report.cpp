@@ -8,6 +8,7 @@
 #include "moments/moments.h"
 #include "moments/rndsig.h"
 #include "pearson/pearson.h"
+#include "simulation/simend.h"
 
 namespace endow {
 
@@ -41,6 +42,13 @@ const Layout kTotalMoments{
     R"~( "  MEAN    :" 1P E12.5 "  CO.VAR'N:" E12.5 "  SKEWNESS:" E12.5 /)~"
     R"~( 23X "  KURTOSIS:" 1P E12.5 /)~"};
 const Layout kTotalsRow{R"~(5X E12.5 8X F5.4 5X E12.5 8X F5.4)~"};
+
+// The simulation check: the head of the Pearson table under its own title, with the number
+// of trials on the line below the rule; its rows are those of the Pearson tables.
+const Layout kSimulatedHead{
+    R"~(/ 1X 70("-") T20 " SIMULATED PERCENTILES FOR ENDOWMENT " / T29 I9 " TRIALS" / /)~"
+    R"~( T14 "TONS" 2X "PROBABILITY " 12X "TONS" 2X "PROBABILITY" /)~"
+    R"~( T14 "U3O8" 2X "COND UNCOND " 12X "U3O8" 2X "COND UNCOND" / 1X)~"};
 
 constexpr int kLevels = 19;
 constexpr int kRows = 10;
@@ -92,6 +100,45 @@ void Program::report() {
     }
     row.close();
   }
+
+  if (settings_.trials > 0) simulated_report(pearson.PLEV, QLEV, PO);
+}
+
+// The percentiles of the same model estimated from simulated trials: A, F, T and G drawn
+// independently from the laws their last entries fitted (truncated as their moments were),
+// U their product over 100. The conditional percentiles are rounded and printed as the
+// Pearson ones; the unconditional ones are kept for the total over regions.
+void Program::simulated_report(const std::array<double, kLevels>& PLEV,
+                               const std::array<double, kLevels>& QLEV, double PO) {
+  std::array<SIMFAC, 4> factors;
+  for (int k = 0; k < 4; ++k) {
+    const FACTOR& f = st_.factor[k];
+    factors[k] = SIMFAC{f.FLAW, f.ITRC, f.XLO, f.XHI, f.SCALE};
+  }
+  const SimulatedPercentiles sim = SIMPCT(factors, PO, PLEV, settings_.trials, settings_.seed);
+  st_.ESIM = sim.EPCT;
+
+  std::array<double, kLevels> XPCT{};
+  for (int j = 0; j < kLevels; ++j) XPCT[j] = RNDSIG(sim.XPCT[j], 5);
+  con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
+  for (int i = 0; i < kRows; ++i) {
+    auto row = con_.open(kReportRow);
+    row.put(XPCT[i]).put(PLEV[i]).put(QLEV[i]);
+    if (i + kRows < kLevels) row.put(XPCT[i + kRows]).put(PLEV[i + kRows]).put(QLEV[i + kRows]);
+    row.close();
+  }
+}
+
+// Regions fully dependent: the total's percentile at each level is the sum of the regions'
+// simulated unconditional percentiles at that level.
+void Program::simulated_totals(const std::array<double, kLevels>& PLEV) {
+  con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
+  for (int i = 0; i < kRows; ++i) {
+    auto row = con_.open(kTotalsRow);
+    row.put(st_.TSIM[i]).put(PLEV[i]);
+    if (i + kRows < kLevels) row.put(st_.TSIM[i + kRows]).put(PLEV[i + kRows]);
+    row.close();
+  }
 }
 
 void Program::totals() {
@@ -111,6 +158,8 @@ void Program::totals() {
     if (i + kRows < kLevels) row.put(pearson.XPCT[i + kRows]).put(pearson.PLEV[i + kRows]);
     row.close();
   }
+
+  if (settings_.trials > 0) simulated_totals(pearson.PLEV);
 }
 
 }  // namespace endow

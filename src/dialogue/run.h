@@ -2,6 +2,7 @@
 // exit status out. main() only wires it to the process's standard streams.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -13,6 +14,16 @@ struct Settings {
   // Write every line read back to the console, so that a session fed from a file shows
   // what a terminal would have shown.
   bool echo = false;
+  // Simulation check of the percentiles: the number of trials behind the simulated table
+  // that follows every endowment report and the totals (0: no simulation, otherwise
+  // kMinTrials to kMaxTrials), and the seed of the trials.
+  std::uint64_t trials = 0;
+  std::uint64_t seed = kDefaultSeed;
+
+  static constexpr std::uint64_t kDefaultTrials = 1000000;
+  static constexpr std::uint64_t kMinTrials = 1000;
+  static constexpr std::uint64_t kMaxTrials = 100000000;
+  static constexpr std::uint64_t kDefaultSeed = 1;
 };
 
 // Settings from the process environment (ENDOW_ACCESS_CODE).

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "laws/law.h"
 #include "moments/moments.h"
 
 namespace endow {
@@ -22,6 +23,13 @@ struct FACTOR {
   MOMENTS NMOM{1, 0, 0, 0};  // moments of the factor divided by SCALE
   double FMEAN = 1;          // mean in the factor's own units (PO for the fifth factor)
   double CVAR = 0, SKEW = 0, KURT = 0;
+  // The law of the last entry, of the factor divided by SCALE (LTYPE 2 for a constant), and
+  // for a lognormal law entered with the switch on the interval NMOM were truncated to,
+  // divided by SCALE as well (the interval printed is XLO * SCALE to XHI * SCALE). ITRC is
+  // 1 when NMOM are those of the truncated law.
+  LAW FLAW;
+  int32_t ITRC = 0;
+  double XLO = 0, XHI = 0;
 };
 
 inline constexpr int kFactors = 5;
@@ -39,6 +47,11 @@ struct ProgramState {
   MOMENTS UMOM{};   // conditional endowment of the last report
   MOMENTS EMOM{};   // unconditional endowment of the last report
   std::array<FACTOR, kFactors> factor;
+  // With the simulation check: the simulated unconditional percentiles of the last report
+  // at the 19 levels, and their sum over the regions closed so far, kept and added as EMOM
+  // and TOTAL are.
+  std::array<double, 19> ESIM{};
+  std::array<double, 19> TSIM{};
   // Size-class limits of the tonnage factor; a limit not given keeps the last value entered.
   std::array<double, kMaxClasses> CLO{}, CHI{};
 };

@@ -1,0 +1,110 @@
+// Drawing a factor by inversion of its law, conditioned on its truncation interval when it
+// has one. The interval is carried to the scale of z exactly as the truncated moments take
+// it: for X = TAU + exp(XMU + SIGMA z) the ends are (ln(XLO - TAU) - XMU) / SIGMA, or no
+// lower end when XLO <= TAU, and (ln(XHI - TAU) - XMU) / SIGMA; the reflected law
+// X = TAU - exp(XMU + SIGMA z) takes them from the mirrored interval [TAU - XHI, TAU - XLO].
+// An interval that holds no probability leaves the law untruncated, as the moments do.
+#include "simulation/draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "simulation/normal.h"
+
+namespace endow {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// z of the point Y = exp(XMU + SIGMA z), Y > 0; -infinity for Y <= 0.
+double z_of(double Y, double XMU, double SIGMA) {
+  if (!(Y > 0.0)) return -kInf;
+  return (std::log(Y) - XMU) / SIGMA;
+}
+
+}  // namespace
+
+FactorDraw::FactorDraw(const SIMFAC& factor) {
+  const LAW& law = factor.law;
+  xmu_ = law.XMU;
+  sigma_ = law.SIGMA;
+  tau_ = law.TAU;
+  switch (law.LTYPE) {
+    case 0: kind_ = Kind::Normal; break;
+    case 1: kind_ = Kind::Lognormal; break;
+    case -1: kind_ = Kind::Reflected; break;
+    default: kind_ = Kind::Constant; return;
+  }
+  // The draw is the quantile function of the law: increasing in u. The reflected law
+  // falls as z rises, so there z must fall as u rises.
+  const bool falling = kind_ == Kind::Reflected;
+  zlo_ = -kInf;
+  zhi_ = kInf;
+  sign_ = falling ? -1.0 : 1.0;  // z = -PPND16(u) = PPND16(1 - u) without rounding 1 - u
+  // A normal law is never truncated.
+  if (factor.ITRC != 1 || kind_ == Kind::Normal) return;
+
+  double zl, zu;
+  if (kind_ == Kind::Lognormal) {
+    zl = factor.XLO <= tau_ ? -kInf : z_of(factor.XLO - tau_, xmu_, sigma_);
+    zu = z_of(factor.XHI - tau_, xmu_, sigma_);
+  } else {
+    zl = z_of(tau_ - factor.XHI, xmu_, sigma_);
+    zu = z_of(tau_ - factor.XLO, xmu_, sigma_);
+  }
+  if (!(zl < zu)) return;  // no interval: untruncated
+  // Probabilities of the ends: below z for an interval reaching into the lower half, above z
+  // (Phi(-z), inverted as z = -PPND16) for one in the upper half, where they keep their
+  // digits. p runs from the end where u = 0 is to go.
+  double pl, pu, sign;
+  if (zl >= 0.0) {
+    pl = PHIERF(-zl);
+    pu = PHIERF(-zu);
+    sign = -1.0;
+  } else {
+    pl = PHIERF(zl);
+    pu = PHIERF(zu);
+    sign = 1.0;
+  }
+  if (!(std::fabs(pu - pl) > 0.0)) return;  // no probability in double precision: untruncated
+  // With sign +1, p = pl gives z = zl; with sign -1, p = pl gives z = zl as well.
+  const bool from_low = !falling;
+  p0_ = from_low ? pl : pu;
+  dp_ = from_low ? pu - pl : pl - pu;
+  sign_ = sign;
+  zlo_ = zl;
+  zhi_ = zu;
+  truncated_ = true;
+  xlo_ = factor.XLO;
+  xhi_ = factor.XHI;
+}
+
+double FactorDraw::draw(double u) const {
+  double x;
+  draw(&u, &x, 1);
+  return x;
+}
+
+void FactorDraw::draw(const double* u, double* x, std::size_t n) const {
+  if (kind_ == Kind::Constant) {
+    std::fill(x, x + n, 1.0);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = std::min(std::max(sign_ * PPND16(p0_ + u[i] * dp_), zlo_), zhi_);
+  }
+  if (kind_ == Kind::Normal) {
+    for (std::size_t i = 0; i < n; ++i) x[i] = xmu_ + sigma_ * x[i];
+  } else if (kind_ == Kind::Lognormal) {
+    for (std::size_t i = 0; i < n; ++i) x[i] = tau_ + std::exp(xmu_ + sigma_ * x[i]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) x[i] = tau_ - std::exp(xmu_ + sigma_ * x[i]);
+  }
+  if (truncated_) {
+    for (std::size_t i = 0; i < n; ++i) x[i] = std::min(std::max(x[i], xlo_), xhi_);
+  }
+}
+
+}  // namespace endow

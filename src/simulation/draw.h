@@ -1,0 +1,50 @@
+// One factor of a region as the simulation draws it, and the drawing itself.
+//
+// Every variate is drawn by inversion: a uniform deviate u is turned into the standard
+// normal deviate z = PPND16(u), or, for a law conditioned on an interval, into
+// z = PPND16(Pl + u (Pu - Pl)) with Pl and Pu the probabilities of the interval's ends, and
+// z into the factor through its law. One uniform deviate makes one factor value, whatever
+// the law; a constant factor uses none of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "laws/law.h"
+
+namespace endow {
+
+// A factor as its last entry left it: the law fitted to its three points divided by SCALE,
+// and the interval that law was truncated to, if it was.
+struct SIMFAC {
+  LAW law;                  // LTYPE 0, 1 or -1; LTYPE 2: the factor is the constant SCALE
+  int32_t ITRC = 0;         // 1: a lognormal law conditioned on XLO <= X <= XHI
+  double XLO = 0, XHI = 0;  // the interval, in the units of law (the factor over SCALE)
+  double SCALE = 1;         // the factor is SCALE times a value of law
+};
+
+// A SIMFAC made ready to draw from: the ends of its interval on the scale of z and in
+// probability. Values of law, not yet multiplied by SCALE.
+class FactorDraw {
+ public:
+  explicit FactorDraw(const SIMFAC& factor);
+
+  bool constant() const { return kind_ == Kind::Constant; }
+  // The value of law for the uniform deviate u, 0 < u < 1; 1 for a constant factor.
+  double draw(double u) const;
+  // x[i] = draw(u[i]) for i < n, in loops whose steps the processor can overlap.
+  void draw(const double* u, double* x, std::size_t n) const;
+
+ private:
+  enum class Kind { Constant, Normal, Lognormal, Reflected };
+  Kind kind_ = Kind::Constant;
+  double xmu_ = 0, sigma_ = 0, tau_ = 0;
+  // z = sign * PPND16(p0 + u * dp): sign -1 inverts the reflected law, or an interval in the
+  // upper half through the upper-tail probabilities, which keep their digits there.
+  double p0_ = 0, dp_ = 1, sign_ = 1;
+  double zlo_ = 0, zhi_ = 0;    // z is kept in [zlo, zhi] against rounding
+  bool truncated_ = false;
+  double xlo_ = 0, xhi_ = 0;  // and the value in [XLO, XHI]
+};
+
+}  // namespace endow

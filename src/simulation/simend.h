@@ -1,0 +1,54 @@
+// Monte Carlo estimate of the distribution of a region's endowment from the laws of its
+// factors: N trials of U = A * F * T * G / 100 with A, F, T and G drawn independently, each
+// from its own law, and the sample quantiles of U at given levels.
+//
+// Trial i takes the uniform deviates 4i to 4i+3 of the SplitMix64 stream of the seed for
+// A, F, T and G in this order (a constant factor consumes its deviate too), so the same
+// seed and N give the same trials, and the same quantiles, on every machine.
+//
+// Sample quantile at level p: the k-th smallest of the N trial values, k = ceil(N p),
+// k at least 1 and at most N; the smallest value that at least a fraction p of the trials
+// do not exceed (the inverse of the empirical distribution function).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "simulation/draw.h"
+#include "simulation/order.h"
+
+namespace endow {
+
+struct SimulatedEndowment {
+  double MEAN = 0;  // sample mean of U
+  double VAR = 0;   // sample variance of U, divisor N - 1
+  int passes = 0;   // passes over the trials it took to find the quantiles
+};
+
+// Rank of the sample quantile at level P among N values (see above); a level that is not a
+// number gives rank 1.
+std::uint64_t SIMRNK(std::uint64_t N, double P);
+
+// N trials (1 <= N <= 2^32 - 1) of U from the factors A, F, T, G; X[j] receives the sample
+// quantile of U at level P[j] (X as long as P). `buffer` bounds the trial values held at
+// once (see RankSelect).
+SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
+                          std::uint64_t SEED, std::span<const double> P, std::span<double> X,
+                          std::size_t buffer = RankSelect::kBuffer);
+
+// The sample quantiles of a region at the 19 levels PLEV: of U, and of the unconditional
+// endowment, which is U with probability PO and 0 otherwise. The unconditional quantile at
+// level q is 0 for q <= 1 - PO, else U's sample quantile at (q - (1 - PO)) / PO.
+struct SimulatedPercentiles {
+  std::array<double, 19> XPCT{};  // U
+  std::array<double, 19> EPCT{};  // unconditional endowment
+  SimulatedEndowment sample;
+};
+
+SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
+                            const std::array<double, 19>& PLEV, std::uint64_t N,
+                            std::uint64_t SEED, std::size_t buffer = RankSelect::kBuffer);
+
+}  // namespace endow

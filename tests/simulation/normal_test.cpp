@@ -1,0 +1,58 @@
+// The inverse normal AS 241 against the distribution function computed independently
+// through std::erfc, and the generator against the published SplitMix64 outputs.
+#include "simulation/normal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "simulation/splitmix.h"
+
+namespace endow {
+namespace {
+
+// Probabilities from 1e-300 up to 1 - 1e-15 through all three ranges of the algorithm. The
+// round trip P -> z -> Phi(z) can keep P only to about (1 + z^2) times the relative accuracy
+// of z (Phi'/Phi grows like |z| and z itself is known to a relative 1e-16); the way back,
+// z -> P -> z, is well conditioned where P is the smaller tail.
+TEST(Ppnd16, InvertsTheDistributionFunction) {
+  for (double lg = -300.0; lg <= -0.31; lg += 0.037) {
+    const double p = std::pow(10.0, lg);
+    const double z = PPND16(p);
+    EXPECT_NEAR(PHIERF(z) / p, 1.0, 2e-15 * (1.0 + z * z)) << "p = " << p;
+    // The upper tail through 1 - p, where that is exact enough to compare.
+    if (p > 1e-15) {
+      const double q = 1.0 - p;
+      EXPECT_NEAR(PHIERF(-PPND16(q)) / (1.0 - q), 1.0, 2e-15 * (1.0 + z * z)) << "q = " << q;
+    }
+  }
+  for (double z = -37.0; z <= 0.5; z += 0.00625) {
+    EXPECT_NEAR(PPND16(PHIERF(z)), z, 2e-15 * std::fmax(1.0, std::fabs(z))) << "z = " << z;
+  }
+}
+
+TEST(Ppnd16, PublishedQuantilesAndEdges) {
+  EXPECT_NEAR(PPND16(0.975), 1.959963984540054, 4e-16 * 2);
+  EXPECT_NEAR(PPND16(0.05), -1.6448536269514722, 4e-16 * 2);
+  EXPECT_EQ(PPND16(0.5), 0.0);
+  EXPECT_EQ(PPND16(0.25), -PPND16(0.75));  // antisymmetric where 1 - p is exact
+  EXPECT_EQ(PPND16(0.0), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(PPND16(1.0), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(PPND16(-0.5), -std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(PPND16(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_EQ(PHIERF(-std::numeric_limits<double>::infinity()), 0.0);
+  EXPECT_EQ(PHIERF(std::numeric_limits<double>::infinity()), 1.0);
+}
+
+// Seed 1234567: the first outputs of the reference implementation (Vigna's splitmix64.c).
+TEST(SplitMix64, ReferenceOutputs) {
+  SplitMix64 g{1234567};
+  const std::uint64_t expected[] = {6457827717110365317u, 3203168211198807973u,
+                                    9817491932198370423u, 4593380528125082431u,
+                                    16408922859458223821u};
+  for (const std::uint64_t e : expected) EXPECT_EQ(g.next(), e);
+}
+
+}  // namespace
+}  // namespace endow

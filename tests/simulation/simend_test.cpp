@@ -1,0 +1,204 @@
+// Statistical checks of the simulated endowment with fixed seeds: sample moments against
+// the exact moments of the same model, sample quantiles against the exact quantiles of a
+// single random factor within their binomial bounds, and the unconditional mapping.
+#include "simulation/simend.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "exact_law.h"
+#include "laws/cdf.h"
+#include "laws/fit.h"
+#include "laws/law_moments.h"
+#include "laws/normal.h"
+#include "moments/endowment.h"
+
+namespace endow {
+namespace {
+
+using testing::binomial_bound;
+using testing::binomial_center;
+using testing::factor_cdf;
+
+const double C1 = ZNORM(0.05);
+const double C2 = ZNORM(0.95);
+
+// The 19 levels of the Pearson table: running sums of 0.05 in single precision.
+std::array<double, 19> levels() {
+  std::array<double, 19> p{};
+  double v = 0.0;
+  for (double& x : p) x = v = v + static_cast<double>(0.05f);
+  return p;
+}
+
+// A factor entered as three points, fitted and (with the switch on and a lognormal law)
+// truncated to the interval of factor entry: from 0 (or the threshold above 0) to the
+// larger of the 99.5 % point and X2, at most the ceiling. NMOM as factor entry keeps them.
+struct Entered {
+  SIMFAC f;
+  MOMENTS NMOM;
+};
+Entered enter(double x1, double mode, double x2, double ceiling, bool truncate) {
+  Entered e;
+  const double s = std::fmax(std::fabs(x1), std::fmax(std::fabs(mode), std::fabs(x2)));
+  e.f.law = FITLAW(x1 / s, mode / s, x2 / s, C1, C2);
+  e.f.SCALE = s;
+  if (truncate && e.f.law.LTYPE != 0) {
+    e.f.XLO = (e.f.law.LTYPE >= 1 && e.f.law.TAU > 0) ? e.f.law.TAU : 0.0;
+    e.f.XHI = std::fmin(ceiling / s, std::fmax(LAWQNT(e.f.law, 0.995), x2 / s));
+    e.f.ITRC = 1;
+    e.NMOM = TRNMOM(e.f.law, e.f.XLO, e.f.XHI).M;
+  } else {
+    e.NMOM = LAWMOM(e.f.law);
+  }
+  return e;
+}
+
+SIMFAC constant(double c) { return SIMFAC{LAW{}, 0, 0.0, 0.0, c}; }
+
+// The region of the example: A = 100/250/600, F = 0.05/0.1/0.3, T = 1e4/5e4/3e5,
+// G = 0.05/0.12/0.3.
+std::array<Entered, 4> example(bool truncate) {
+  return {enter(100, 250, 600, 1e20, truncate), enter(0.05, 0.1, 0.3, 1.0, truncate),
+          enter(1e4, 5e4, 3e5, 1e20, truncate), enter(0.05, 0.12, 0.3, 100.0, truncate)};
+}
+
+TEST(Simend, SampleMomentsMatchTheExactMoments) {
+  constexpr std::uint64_t N = 1000000;
+  const std::array<double, 1> p{0.5};
+  std::array<double, 1> x{};
+  double mean_on = 0, mean_off = 0, se_mean = 0;
+  for (const bool truncate : {false, true}) {
+    const auto r = example(truncate);
+    const EndowmentMoments m =
+        ENDMOM({r[0].NMOM, r[1].NMOM, r[2].NMOM, r[3].NMOM},
+               {r[0].f.SCALE, r[1].f.SCALE, r[2].f.SCALE, r[3].f.SCALE}, 1.0);
+    const SimulatedEndowment s = SIMEND({r[0].f, r[1].f, r[2].f, r[3].f}, N, 20261222, p, x);
+    // Standard errors of the sample mean and variance from the exact moments.
+    const double se_m = std::sqrt(m.UMOM.VAR / N);
+    const double se_v = std::sqrt((m.UMOM.MU4 - m.UMOM.VAR * m.UMOM.VAR) / N);
+    const std::string label = truncate ? "truncated" : "untruncated";
+    EXPECT_NEAR(s.MEAN, m.UMOM.MEAN, 5 * se_m) << label;
+    EXPECT_NEAR(s.VAR, m.UMOM.VAR, 5 * se_v) << label;
+    (truncate ? mean_on : mean_off) = m.UMOM.MEAN;
+    se_mean = std::fmax(se_mean, se_m);
+  }
+  // The check tells the two models apart.
+  EXPECT_GT(std::fabs(mean_on - mean_off), 20 * se_mean);
+}
+
+TEST(Simend, OneRandomFactorGivesItsExactQuantiles) {
+  constexpr std::uint64_t N = 200000;
+  struct Case {
+    std::string name;
+    int slot;  // which of A, F, T, G is random
+    Entered random;
+  };
+  const Case cases[] = {
+      {"lognormal area", 0, enter(100, 250, 600, 1e20, false)},
+      {"truncated lognormal tonnage", 2, enter(1e4, 5e4, 3e5, 1e20, true)},
+      {"reflected fraction cut at 1", 1, enter(0.2, 0.9, 1.0, 1.0, true)},
+      {"reflected fraction", 1, enter(0.2, 0.9, 1.0, 1.0, false)},
+      {"normal grade", 3, enter(0.1, 0.2, 0.3, 100.0, true)},
+  };
+  const std::array<double, 4> constants = {250.0, 0.1, 5e4, 0.12};
+  const std::array<double, 19> P = levels();
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.random.f.law.LTYPE, c.name.find("reflected") != std::string::npos ? -1
+                                    : c.name.find("normal grade") != std::string::npos ? 0 : 1);
+    std::array<SIMFAC, 4> fs;
+    double others = 0.01;
+    for (int k = 0; k < 4; ++k) {
+      fs[k] = k == c.slot ? c.random.f : constant(constants[k]);
+      if (k != c.slot) others *= constants[k];
+    }
+    std::array<double, 19> x{};
+    SIMEND(fs, N, 7, P, x);
+    for (std::size_t j = 0; j < 19; ++j) {
+      const double y = x[j] / (others * c.random.f.SCALE);
+      EXPECT_NEAR(factor_cdf(c.random.f, y), binomial_center(P[j], N), binomial_bound(P[j], N))
+          << c.name << " at level " << P[j];
+      if (j > 0) {
+        EXPECT_LE(x[j - 1], x[j]) << c.name;
+      }
+    }
+  }
+}
+
+TEST(Simpct, UnconditionalQuantilesFollowTheMixture) {
+  constexpr std::uint64_t N = 200000;
+  const Entered area = enter(100, 250, 600, 1e20, true);
+  const std::array<SIMFAC, 4> fs = {area.f, constant(0.1), constant(5e4), constant(0.12)};
+  const double others = 0.01 * 0.1 * 5e4 * 0.12;
+  const std::array<double, 19> P = levels();
+
+  for (const double PO : {0.6, 0.25}) {
+    const SimulatedPercentiles s = SIMPCT(fs, PO, P, N, 11);
+    for (std::size_t j = 0; j < 19; ++j) {
+      if (P[j] <= 1.0 - PO) {
+        EXPECT_EQ(s.EPCT[j], 0.0) << "PO " << PO << " level " << P[j];
+        continue;
+      }
+      // E <= x with probability (1 - PO) + PO F(x) for x >= 0.
+      const double y = s.EPCT[j] / (others * area.f.SCALE);
+      const double below = (1.0 - PO) + PO * factor_cdf(area.f, y);
+      const double pu = (P[j] - (1.0 - PO)) / PO;
+      EXPECT_NEAR(below, (1.0 - PO) + PO * binomial_center(pu, N), PO * binomial_bound(pu, N))
+          << "PO " << PO << " level " << P[j];
+    }
+  }
+  // PO = 1: the unconditional quantiles are the conditional ones; PO = 0: all zero.
+  const SimulatedPercentiles one = SIMPCT(fs, 1.0, P, 20000, 3);
+  const SimulatedPercentiles none = SIMPCT(fs, 0.0, P, 20000, 3);
+  for (std::size_t j = 0; j < 19; ++j) {
+    EXPECT_EQ(one.EPCT[j], one.XPCT[j]);
+    EXPECT_EQ(none.EPCT[j], 0.0);
+    EXPECT_EQ(none.XPCT[j], one.XPCT[j]);
+  }
+}
+
+// The quantiles do not depend on how many passes over the trials they took, and a seed
+// always gives the same trials.
+TEST(Simend, SameTrialsWhateverTheBuffer) {
+  const auto r = example(true);
+  const std::array<SIMFAC, 4> fs = {r[0].f, r[1].f, r[2].f, r[3].f};
+  const std::array<double, 19> P = levels();
+  std::array<double, 19> whole{}, passes{}, again{}, other{};
+  const SimulatedEndowment a = SIMEND(fs, 60000, 5, P, whole);
+  const SimulatedEndowment b = SIMEND(fs, 60000, 5, P, passes, 1000);
+  SIMEND(fs, 60000, 5, P, again);
+  SIMEND(fs, 60000, 6, P, other);
+  EXPECT_EQ(a.passes, 1);
+  EXPECT_GT(b.passes, 1);
+  EXPECT_EQ(a.MEAN, b.MEAN);
+  int differ = 0;
+  for (std::size_t j = 0; j < 19; ++j) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(whole[j]), std::bit_cast<std::uint64_t>(passes[j]));
+    EXPECT_EQ(whole[j], again[j]);
+    differ += whole[j] != other[j];
+  }
+  EXPECT_EQ(differ, 19) << "another seed draws other trials";
+}
+
+TEST(Simrnk, RankOfTheSampleQuantile) {
+  struct Case {
+    std::uint64_t N;
+    double p;
+    std::uint64_t k;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {1000000, static_cast<double>(0.05f), 50001},  // 0.05f lies just above 0.05
+      {1000, 0.05, 50},  // 1000 * 0.05 rounds to 50 exactly
+      {1000, 0.0501, 51}, {1000, 1e-9, 1}, {1000, 0.0, 1}, {1000, -1.0, 1}, {1000, nan, 1},
+      {1000, 0.999, 999}, {1000, 1.0, 1000}, {1000, 2.0, 1000}, {1, 0.5, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SIMRNK(c.N, c.p), c.k) << c.N << " " << c.p;
+}
+
+}  // namespace
+}  // namespace endow
