@@ -15,6 +15,7 @@
 #include "laws/fit.h"
 #include "laws/normal.h"
 #include "simulation/exact_law.h"
+#include "support/levels.h"
 
 namespace endow {
 namespace {
@@ -60,13 +61,6 @@ std::vector<double> simulated_table(const std::string& text, int n) {
   return left;
 }
 
-std::array<double, 19> levels() {
-  std::array<double, 19> p{};
-  double v = 0.0;
-  for (double& x : p) x = v = v + static_cast<double>(0.05f);
-  return p;
-}
-
 // The numbers after "X( 5.0) :", "MODE    :", "X(95.0) :" in the last factor block, and the
 // last truncation interval printed, if any.
 struct Printed {
@@ -106,7 +100,7 @@ TEST(SimulatedReport, DrawsFromTheLawFactorEntryPrinted) {
       {"refitted tonnage of two classes", "T\n2\n1 1\n10000 50000 300000\n1 4\n5000 20000 60000\n"},
   };
   constexpr double N = 100000;
-  const std::array<double, 19> P = levels();
+  const std::array<double, 19> P = testing::table_levels();
   for (const Case& c : cases) {
     const std::string text = session(c.input + "U\nS\n", {"--simulate=100000", "--seed=3"});
     const Printed f = last_factor(text);

@@ -16,6 +16,7 @@
 #include "laws/law_moments.h"
 #include "laws/normal.h"
 #include "moments/endowment.h"
+#include "support/levels.h"
 
 namespace endow {
 namespace {
@@ -26,14 +27,6 @@ using testing::factor_cdf;
 
 const double C1 = ZNORM(0.05);
 const double C2 = ZNORM(0.95);
-
-// The 19 levels of the Pearson table: running sums of 0.05 in single precision.
-std::array<double, 19> levels() {
-  std::array<double, 19> p{};
-  double v = 0.0;
-  for (double& x : p) x = v = v + static_cast<double>(0.05f);
-  return p;
-}
 
 // A factor entered as three points, fitted and (with the switch on and a lognormal law)
 // truncated to the interval of factor entry: from 0 (or the threshold above 0) to the
@@ -106,7 +99,7 @@ TEST(Simend, OneRandomFactorGivesItsExactQuantiles) {
       {"normal grade", 3, enter(0.1, 0.2, 0.3, 100.0, true)},
   };
   const std::array<double, 4> constants = {250.0, 0.1, 5e4, 0.12};
-  const std::array<double, 19> P = levels();
+  const std::array<double, 19> P = testing::table_levels();
   for (const Case& c : cases) {
     ASSERT_EQ(c.random.f.law.LTYPE, c.name.find("reflected") != std::string::npos ? -1
                                     : c.name.find("normal grade") != std::string::npos ? 0 : 1);
@@ -134,7 +127,7 @@ TEST(Simpct, UnconditionalQuantilesFollowTheMixture) {
   const Entered area = enter(100, 250, 600, 1e20, true);
   const std::array<SIMFAC, 4> fs = {area.f, constant(0.1), constant(5e4), constant(0.12)};
   const double others = 0.01 * 0.1 * 5e4 * 0.12;
-  const std::array<double, 19> P = levels();
+  const std::array<double, 19> P = testing::table_levels();
 
   for (const double PO : {0.6, 0.25}) {
     const SimulatedPercentiles s = SIMPCT(fs, PO, P, N, 11);
@@ -166,7 +159,7 @@ TEST(Simpct, UnconditionalQuantilesFollowTheMixture) {
 TEST(Simend, SameTrialsWhateverTheBuffer) {
   const auto r = example(true);
   const std::array<SIMFAC, 4> fs = {r[0].f, r[1].f, r[2].f, r[3].f};
-  const std::array<double, 19> P = levels();
+  const std::array<double, 19> P = testing::table_levels();
   std::array<double, 19> whole{}, passes{}, again{}, other{};
   const SimulatedEndowment a = SIMEND(fs, 60000, 5, P, whole);
   const SimulatedEndowment b = SIMEND(fs, 60000, 5, P, passes, 1000);
