@@ -95,11 +95,10 @@ void BM_LAWQNT(benchmark::State& state) {
 // the threshold (or 0) to the larger of the 99.5 % point and the upper point.
 void BM_TRNMOM(benchmark::State& state) {
   const LAW law = lognormal_law();
-  const double XLO = (law.LTYPE >= 1 && law.TAU > 0.0) ? law.TAU : 0.0;
-  const double XHI = std::min(1.0e20 / 600.0, std::max(LAWQNT(law, 0.995), kLognormalPoints.X2));
+  const Interval interval = truncation_interval(law, kLognormalPoints.X2, 1.0e20 / 600.0);
   for (auto _ : state) {
     LAW in = law;
-    double lo = XLO, hi = XHI;
+    double lo = interval.XLO, hi = interval.XHI;
     opaque(in);
     opaque(lo);
     opaque(hi);

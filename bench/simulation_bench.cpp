@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "cases.h"
-#include "laws/cdf.h"
 #include "laws/fit.h"
+#include "laws/law_moments.h"
 #include "laws/normal.h"
 #include "simulation/simend.h"
 
@@ -28,8 +28,9 @@ SIMFAC entered(double x1, double mode, double x2, double ceiling) {
   f.law = FITLAW(x1 / s, mode / s, x2 / s, ZNORM(0.05), ZNORM(0.95));
   f.SCALE = s;
   if (f.law.LTYPE != 0 && f.law.LTYPE != 2) {
-    f.XLO = (f.law.LTYPE >= 1 && f.law.TAU > 0) ? f.law.TAU : 0.0;
-    f.XHI = std::fmin(ceiling / s, std::fmax(LAWQNT(f.law, 0.995), x2 / s));
+    const Interval in = truncation_interval(f.law, x2 / s, ceiling / s);
+    f.XLO = in.XLO;
+    f.XHI = in.XHI;
     f.ITRC = 1;
   }
   return f;

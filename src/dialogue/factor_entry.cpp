@@ -117,12 +117,9 @@ void Program::enter_factor(int k) {
         const bool truncated = (st_.ITRUNC == 2 && law.LTYPE != 0);
         double XLO = 0, XHI = 0;
         if (truncated) {
-          XLO = (law.LTYPE >= 1 && law.TAU > 0) ? law.TAU : 0.0;
-          const double q = LAWQNT(law, 0.995);
-          const double x2 = f.X2 / f.SCALE;
-          const double upper = q < x2 ? x2 : q;
-          const double ceiling = f.XMAX / f.SCALE;
-          XHI = upper < ceiling ? upper : ceiling;
+          const Interval in = truncation_interval(law, f.X2 / f.SCALE, f.XMAX / f.SCALE);
+          XLO = in.XLO;
+          XHI = in.XHI;
           const Truncated t = TRNMOM(law, XLO, XHI);
           f.NMOM = t.M;
           // An interval without probability leaves the moments untruncated.

@@ -12,7 +12,6 @@
 
 namespace endow {
 
-
 namespace {
 
 const Layout kSummaryHead{R"~(/ 1X 70("-") T23 " SUMMARY OF INPUT FACTORS " / / 11X 4(2X A9 1X))~"};
@@ -52,6 +51,28 @@ const Layout kSimulatedHead{
 
 constexpr int kLevels = 19;
 constexpr int kRows = 10;
+using Levels = std::array<double, kLevels>;
+
+// The rows of a percentile table: levels 1 to 10 on the left, 11 to 19 on the right; in a
+// region's table each percentile X with its conditional and unconditional probabilities.
+void write_report_rows(Console& con, const Levels& X, const Levels& PLEV, const Levels& QLEV) {
+  for (int i = 0; i < kRows; ++i) {
+    auto row = con.open(kReportRow);
+    row.put(X[i]).put(PLEV[i]).put(QLEV[i]);
+    if (i + kRows < kLevels) row.put(X[i + kRows]).put(PLEV[i + kRows]).put(QLEV[i + kRows]);
+    row.close();
+  }
+}
+
+// The rows of a totals' table: each percentile with its probability.
+void write_totals_rows(Console& con, const Levels& X, const Levels& PLEV) {
+  for (int i = 0; i < kRows; ++i) {
+    auto row = con.open(kTotalsRow);
+    row.put(X[i]).put(PLEV[i]);
+    if (i + kRows < kLevels) row.put(X[i + kRows]).put(PLEV[i + kRows]);
+    row.close();
+  }
+}
 
 }  // namespace
 
@@ -92,14 +113,7 @@ void Program::report() {
   }
 
   con_.write(kTableHead);
-  for (int i = 0; i < kRows; ++i) {
-    auto row = con_.open(kReportRow);
-    row.put(pearson.XPCT[i]).put(pearson.PLEV[i]).put(QLEV[i]);
-    if (i + kRows < kLevels) {
-      row.put(pearson.XPCT[i + kRows]).put(pearson.PLEV[i + kRows]).put(QLEV[i + kRows]);
-    }
-    row.close();
-  }
+  write_report_rows(con_, pearson.XPCT, pearson.PLEV, QLEV);
 
   if (settings_.trials > 0) simulated_report(pearson.PLEV, QLEV, PO);
 }
@@ -121,24 +135,14 @@ void Program::simulated_report(const std::array<double, kLevels>& PLEV,
   std::array<double, kLevels> XPCT{};
   for (int j = 0; j < kLevels; ++j) XPCT[j] = RNDSIG(sim.XPCT[j], 5);
   con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
-  for (int i = 0; i < kRows; ++i) {
-    auto row = con_.open(kReportRow);
-    row.put(XPCT[i]).put(PLEV[i]).put(QLEV[i]);
-    if (i + kRows < kLevels) row.put(XPCT[i + kRows]).put(PLEV[i + kRows]).put(QLEV[i + kRows]);
-    row.close();
-  }
+  write_report_rows(con_, XPCT, PLEV, QLEV);
 }
 
 // Regions fully dependent: the total's percentile at each level is the sum of the regions'
 // simulated unconditional percentiles at that level.
 void Program::simulated_totals(const std::array<double, kLevels>& PLEV) {
   con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
-  for (int i = 0; i < kRows; ++i) {
-    auto row = con_.open(kTotalsRow);
-    row.put(st_.TSIM[i]).put(PLEV[i]);
-    if (i + kRows < kLevels) row.put(st_.TSIM[i + kRows]).put(PLEV[i + kRows]);
-    row.close();
-  }
+  write_totals_rows(con_, st_.TSIM, PLEV);
 }
 
 void Program::totals() {
@@ -152,12 +156,7 @@ void Program::totals() {
 
   con_.write(kTotalMoments, {st_.TOTAL.MEAN, shape.CVAR, shape.SKEW, shape.KURT});
   con_.write(kTableHead);
-  for (int i = 0; i < kRows; ++i) {
-    auto row = con_.open(kTotalsRow);
-    row.put(pearson.XPCT[i]).put(pearson.PLEV[i]);
-    if (i + kRows < kLevels) row.put(pearson.XPCT[i + kRows]).put(pearson.PLEV[i + kRows]);
-    row.close();
-  }
+  write_totals_rows(con_, pearson.XPCT, pearson.PLEV);
 
   if (settings_.trials > 0) simulated_totals(pearson.PLEV);
 }

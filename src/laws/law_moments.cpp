@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "laws/cdf.h"
 #include "laws/normal.h"
 
 namespace endow {
@@ -72,6 +73,13 @@ Truncated TRNMOM(const LAW& law, double XLO, double XHI) {
   }
   if (law.LTYPE == 0) return Truncated{LAWMOM(law), 1.0};
   return L3TMOM(law.XMU, law.SIGMA, law.TAU, XLO, XHI);
+}
+
+Interval truncation_interval(const LAW& law, double X2, double CEILING) {
+  const double XLO = (law.LTYPE >= 1 && law.TAU > 0) ? law.TAU : 0.0;
+  const double q = LAWQNT(law, 0.995);
+  const double upper = q < X2 ? X2 : q;
+  return Interval{XLO, upper < CEILING ? upper : CEILING};
 }
 
 }  // namespace endow

@@ -16,6 +16,14 @@ struct Truncated {
   double PROB;
 };
 
+// The interval factor entry truncates a lognormal law to, in the law's units: from its
+// threshold TAU when that is positive (else 0) to the larger of its 99.5 % point and the
+// upper point X2, but not beyond CEILING.
+struct Interval {
+  double XLO, XHI;
+};
+Interval truncation_interval(const LAW& law, double X2, double CEILING);
+
 // A lognormal law (LTYPE 1 or -1) truncated to [XLO, XHI]; a normal law is returned
 // untruncated with PROB 1.
 Truncated TRNMOM(const LAW& law, double XLO, double XHI);

@@ -41,8 +41,9 @@ Entered enter(double x1, double mode, double x2, double ceiling, bool truncate) 
   e.f.law = FITLAW(x1 / s, mode / s, x2 / s, C1, C2);
   e.f.SCALE = s;
   if (truncate && e.f.law.LTYPE != 0) {
-    e.f.XLO = (e.f.law.LTYPE >= 1 && e.f.law.TAU > 0) ? e.f.law.TAU : 0.0;
-    e.f.XHI = std::fmin(ceiling / s, std::fmax(LAWQNT(e.f.law, 0.995), x2 / s));
+    const Interval in = truncation_interval(e.f.law, x2 / s, ceiling / s);
+    e.f.XLO = in.XLO;
+    e.f.XHI = in.XHI;
     e.f.ITRC = 1;
     e.NMOM = TRNMOM(e.f.law, e.f.XLO, e.f.XHI).M;
   } else {
