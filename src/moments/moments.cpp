@@ -1,7 +1,10 @@
 // Moment algebra of independent products, Bernoulli mixtures and comonotone sums.
 //
-// PRODMO: E[(XY)^k] = E[X^k] E[Y^k] for independent X, Y, written for the central moments;
-//         the fourth goes through the raw fourth moments.
+// PRODMO: for independent X = mx + a and Y = my + b (a, b centred) the product deviates
+//         from its mean by mx b + my a + a b; expanding its powers and taking expectations
+//         factor by factor gives the central moments of XY from those of X and Y alone.
+//         The fourth is formed from central moments only: through raw fourth moments it
+//         would subtract terms of order mx^4 my^4 and lose every digit for tight factors.
 // UNCMO:  central moments of B*X with B ~ Bernoulli(P) independent of X.
 // SUMMO:  for Y an increasing linear function of X the k-th roots of the k-th central
 //         moments add; the rule is applied to any pair of regions or classes.
@@ -41,10 +44,11 @@ MOMENTS PRODMO(const MOMENTS& x, const MOMENTS& y) {
   z.VAR = mx2 * vy + my2 * vx + vx * vy;
   z.MU3 =
       (my2 + 3.0 * vy) * tx * my + (mx2 + 3.0 * vx) * ty * mx + 6.0 * mx * my * vx * vy + tx * ty;
-  const double rx = 6.0 * mx2 * vx + 4.0 * mx * tx + mx2 * mx2 + qx;
-  const double ry = 6.0 * my2 * vy + 4.0 * my * ty + my2 * my2 + qy;
-  const double zm2 = z.MEAN * z.MEAN;
-  z.MU4 = rx * ry - 6.0 * zm2 * z.VAR - 4.0 * z.MEAN * z.MU3 - zm2 * zm2;
+  const double mx4 = mx2 * mx2;
+  const double my4 = my2 * my2;
+  z.MU4 = mx4 * qy + my4 * qx + qx * qy + 6.0 * mx2 * my2 * vx * vy + 6.0 * mx2 * vx * qy +
+          6.0 * my2 * vy * qx + 12.0 * mx2 * my * vx * ty + 12.0 * mx * my2 * vy * tx +
+          12.0 * mx * my * tx * ty + 4.0 * mx * tx * qy + 4.0 * my * ty * qx;
   return z;
 }
 

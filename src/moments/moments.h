@@ -22,8 +22,9 @@ struct Shape {
 // a positive variance; each is 0 otherwise.
 Shape SHAPE(const MOMENTS& x);
 
-// Moments of the product of two independent quantities. The fourth moment is formed from
-// the raw fourth moments of x and y. PRODMO(x, (c, 0, 0, 0)) scales x by c.
+// Moments of the product of two independent quantities, each formed from central moments
+// only (no raw moments, which cancel for tight factors). PRODMO(x, (c, 0, 0, 0)) scales x
+// by c.
 MOMENTS PRODMO(const MOMENTS& x, const MOMENTS& y);
 
 // Moments of a quantity that equals x with probability P and 0 otherwise.

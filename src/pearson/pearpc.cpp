@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "pearson/glstep.h"
@@ -24,6 +25,9 @@ constexpr double PSTEP = 0.05000000074505806;   // first level and increment (0.
 
 void PEARPC(double XM, double XV, double X3, double X4, PearsonPercentiles& out) {
   bool ok = false;
+  // A finite quantity without spread: its mean is its value at every level. Rounding can
+  // leave the variance of a constant a hair below zero.
+  bool constant = false;
   out.BETA1 = 0.0;
   out.BETA2 = 0.0;
   int32_t NPT = NGRID;
@@ -67,21 +71,27 @@ void PEARPC(double XM, double XV, double X3, double X4, PearsonPercentiles& out)
         for (int32_t i = 0; i < NPT; ++i) PG[i] = (PG[i] - p1) * c;
       }
     }
+  } else {
+    constant = std::isfinite(XM) && std::isfinite(XV) && XV >= -XM * XM * DEGEN;
   }
+
+  // A failed curve gives no numbers: every percentile and the mode are NaN.
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const double fallback = constant ? XM : kNone;
 
   const std::span<const double> ptab(PG.data(), static_cast<std::size_t>(NPT));
   double PV = PSTEP;
   int32_t JG = 0;
   for (std::size_t L = 0; L < out.PLEV.size(); ++L) {
     out.PLEV[L] = PV;
-    out.XPCT[L] = 0.0;
+    out.XPCT[L] = fallback;
     if (ok) {
       JG = IBRACK(PV, JG, ptab);
       if (JG < 1 || JG > NPT - 1) {
         // Not a bracketed interval (a table that is not finite and ascending): report the
         // whole computation as failed rather than index outside the grid.
         ok = false;
-        std::fill(out.XPCT.begin(), out.XPCT.end(), 0.0);
+        std::fill(out.XPCT.begin(), out.XPCT.end(), kNone);
       } else {
         const auto j = static_cast<std::size_t>(JG - 1);
         const double z = (ZG[j + 1] - ZG[j]) * (PV - PG[j]) / (PG[j + 1] - PG[j]) + ZG[j];
@@ -91,9 +101,8 @@ void PEARPC(double XM, double XV, double X3, double X4, PearsonPercentiles& out)
     PV = PV + PSTEP;
   }
 
-  out.XMODE = 0.0;
-  if (ok) out.XMODE = XM - B1 * SD;
-  out.IERR = ok ? 0 : 1;
+  out.XMODE = ok ? XM - B1 * SD : fallback;
+  out.IERR = ok || constant ? 0 : 1;
 }
 
 }  // namespace endow

@@ -49,19 +49,20 @@ TEST(Prodmo, IndependentLawsInExactArithmetic) {
   EXPECT_EQ(z.MEAN, 6.0);
   EXPECT_EQ(z.VAR, 4.0 * 4.0 + 9.0 * 1.0 + 1.0 * 4.0);
   EXPECT_EQ(z.MU3, 6.0 * 2.0 * 3.0 * 1.0 * 4.0);
-  // RX = 43 and RY = 345.
+  // Through the raw fourth moments 43 and 345 as well as through the central ones:
+  // 16*48 + 81*3 + 3*48 + 6*4*9*1*4 + 6*4*1*48 + 6*9*4*3.
   EXPECT_EQ(z.MU4, 43.0 * 345.0 - 6.0 * 36.0 * 29.0 - 4.0 * 6.0 * 144.0 - 1296.0);
   EXPECT_EQ(z.MU4, 3819.0);
 }
 
 TEST(Prodmo, SkewedFactorsInExactArithmetic) {
-  // X = (1, 2, 3, 20), Y = (2, 1, -1, 5): RX = 6*2 + 4*3 + 1 + 20 = 45,
-  // RY = 6*4 + 4*2*(-1) + 16 + 5 = 37.
+  // X = (1, 2, 3, 20), Y = (2, 1, -1, 5): raw fourth moments RX = 6*2 + 4*3 + 1 + 20 = 45,
+  // RY = 6*4 + 4*2*(-1) + 16 + 5 = 37; every term of the central identity is an integer.
   const MOMENTS z = PRODMO(MOMENTS{1, 2, 3, 20}, MOMENTS{2, 1, -1, 5});
   EXPECT_EQ(z.MEAN, 2.0);
   EXPECT_EQ(z.VAR, 1.0 * 1.0 + 4.0 * 2.0 + 2.0 * 1.0);                                // 11
   EXPECT_EQ(z.MU3, (4.0 + 3.0) * 3.0 * 2.0 + (1.0 + 6.0) * -1.0 * 1.0 + 24.0 - 3.0);  // 56
-  EXPECT_EQ(z.MU4, 45.0 * 37.0 - 6.0 * 4.0 * 11.0 - 4.0 * 2.0 * 56.0 - 16.0);
+  EXPECT_EQ(z.MU4, 45.0 * 37.0 - 6.0 * 4.0 * 11.0 - 4.0 * 2.0 * 56.0 - 16.0);  // 937
 }
 
 TEST(Prodmo, ProductOfLognormalsIsLognormal) {
@@ -75,10 +76,8 @@ TEST(Prodmo, ProductOfLognormalsIsLognormal) {
 }
 
 TEST(Prodmo, ConstantFactorScales) {
-  // The fourth moment is a difference of raw fourth moments: it is exact to a few ulps of
-  // the raw fourth moment 6 m^2 v + 4 m t + m^4 + q, not of itself.
+  // Every moment is a few roundings of c^k times the moment of x.
   const MOMENTS x{0.7, 0.04, 0.003, 0.005};
-  const double raw4 = 6 * 0.49 * 0.04 + 4 * 0.7 * 0.003 + 0.7 * 0.7 * 0.7 * 0.7 + 0.005;
   struct Case {
     double c;
     bool constant_first;
@@ -91,17 +90,21 @@ TEST(Prodmo, ConstantFactorScales) {
     EXPECT_TRUE(WithinUlps(z.MEAN, k.c * x.MEAN, 1));
     EXPECT_TRUE(WithinUlps(z.VAR, c2 * x.VAR, 4));
     EXPECT_TRUE(WithinUlps(z.MU3, c2 * k.c * x.MU3, 8));
-    EXPECT_NEAR(z.MU4, c2 * c2 * x.MU4, 4 * DBL_EPSILON * c2 * c2 * raw4);
+    EXPECT_TRUE(WithinUlps(z.MU4, c2 * c2 * x.MU4, 4));
   }
   ExpectMomentsEq(PRODMO(MOMENTS{2, 1, 0, 3}, MOMENTS{1, 0, 0, 0}), MOMENTS{2, 1, 0, 3});
 }
 
-TEST(Prodmo, FourthMomentLosesDigitsForASmallSpread) {
-  // The raw-moment route subtracts terms of order mean^4 from each other.
+TEST(Prodmo, FourthMomentKeepsItsDigitsForASmallSpread) {
+  // Through raw fourth moments, terms of order mean^4 would cancel: for these tight factors
+  // nothing of the fourth moment would be left, and the kurtosis would be far from 3.
   const MOMENTS x{1.0, 1e-6, 0.0, 3e-12};
-  const MOMENTS z = PRODMO(x, MOMENTS{1, 0, 0, 0});
-  EXPECT_NE(z.MU4, x.MU4);
-  EXPECT_NEAR(z.MU4, x.MU4, 8 * DBL_EPSILON);
+  EXPECT_EQ(PRODMO(x, MOMENTS{1, 0, 0, 0}).MU4, x.MU4);
+  // Two tight normal laws: relative spreads 1e-5 and 2e-5, so the product is normal to
+  // within 1e-4 in its kurtosis.
+  const MOMENTS y{3.0, 9.0 * 4e-10, 0.0, 3.0 * (9.0 * 4e-10) * (9.0 * 4e-10)};
+  const MOMENTS xy = PRODMO(MOMENTS{1.0, 1e-10, 0.0, 3e-20}, y);
+  EXPECT_NEAR(xy.MU4 / (xy.VAR * xy.VAR), 3.0, 1e-4);
 }
 
 TEST(Prodmo, EvaluationOrderFixesTheLastDigits) {
@@ -111,7 +114,7 @@ TEST(Prodmo, EvaluationOrderFixesTheLastDigits) {
   const MOMENTS z = PRODMO(MOMENTS{0.278, 0.00207, 0.000422, 0.000251},
                            MOMENTS{0.259, 0.00362, 0.000119, 0.000676});
   ExpectMomentsEq(z, MOMENTS{0x1.26eb91b3f20a8p-4, 0x1.bed17d03e36edp-12, 0x1.e8d59bd18a00ap-17,
-                             0x1.ef101e07f27ecp-18});
+                             0x1.ef101e07f27efp-18});
 }
 
 TEST(Uncmo, QuotedCases) {

@@ -18,15 +18,24 @@ void expect_rounds_to(double x, double shown, double half_unit) {
   EXPECT_LE(std::fabs(x - shown), half_unit) << x << " vs " << shown;
 }
 
-void expect_failure_report(const PearsonPercentiles& o) {
-  EXPECT_EQ(o.IERR, 1);
-  EXPECT_EQ(o.XMODE, 0.0);
+// A failure gives NaN at every level and as the mode, never numbers that read as a result;
+// a constant gives its value everywhere with status 0. The levels are written either way.
+void expect_levels_and_values(const PearsonPercentiles& o, int ierr, double value) {
+  EXPECT_EQ(o.IERR, ierr);
+  const auto same = [](double x, double want) {
+    return std::isnan(want) ? std::isnan(x) : x == want;
+  };
+  EXPECT_TRUE(same(o.XMODE, value)) << o.XMODE;
   double pv = kLevel;
   for (int l = 0; l < 19; ++l) {
     EXPECT_EQ(o.PLEV[l], pv) << l;
-    EXPECT_EQ(o.XPCT[l], 0.0) << l;
+    EXPECT_TRUE(same(o.XPCT[l], value)) << l << ": " << o.XPCT[l];
     pv = pv + kLevel;
   }
+}
+
+void expect_failure_report(const PearsonPercentiles& o) {
+  expect_levels_and_values(o, 1, std::numeric_limits<double>::quiet_NaN());
 }
 
 TEST(Pearpc, LevelsAreRunningSumsOfTheSinglePrecisionStep) {
@@ -112,18 +121,31 @@ TEST(Pearpc, DegenerateMomentsLeaveTheTypeNameAsItWas) {
   ASSERT_EQ(o.IERR, 0);
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // value: what every level and the mode show; NaN for a failure (status 1).
   struct Case {
-    double xm, xv, x3, x4;
+    double xm, xv, x3, x4, value;
   };
   const Case cases[] = {
-      {5.0, 0.0, 0.0, 0.0},      {0.0, 0.0, 0.0, 0.0},     {1.0, -1.0, 0.0, 3.0},
-      {1.0, 1.0, 0.0, -3.0},     {1e9, 1e-1, 0.0, 3e-2},   {nan, 1.0, 0.0, 3.0},
-      {inf, 1.0, 0.0, 3.0},      {0.0, nan, 0.0, 3.0},
+      // Without spread: the mean at every level.
+      {5.0, 0.0, 0.0, 0.0, 5.0},
+      {0.0, 0.0, 0.0, 0.0, 0.0},
+      {1e9, 1e-1, 0.0, 3e-2, 1e9},           // spread below the relative 1e-16
+      {1.0, -0.9e-16, 0.0, 0.0, 1.0},         // a variance a hair below zero
+      {-3.0, 0.0, 0.0, 0.0, -3.0},
+      {1.0, 1.0, 0.0, -3.0, 1.0},             // the fourth moment fails the spread test
+      // Failures.
+      {1.0, -1.0, 0.0, 3.0, nan},             // a negative variance
+      {1.0, -1.1e-16, 0.0, 0.0, nan},         // just beyond the rounding allowance
+      {nan, 1.0, 0.0, 3.0, nan},
+      {inf, 1.0, 0.0, 3.0, nan},
+      {inf, 0.0, 0.0, 0.0, nan},
+      {0.0, nan, 0.0, 3.0, nan},
+      {1.0, inf, 0.0, 0.0, nan},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.xm << " " << c.xv << " " << c.x4);
     PEARPC(c.xm, c.xv, c.x3, c.x4, o);
-    expect_failure_report(o);
+    expect_levels_and_values(o, std::isnan(c.value) ? 1 : 0, c.value);
     EXPECT_EQ(o.TYPNAM, "TYPE III  ");
     EXPECT_EQ(o.BETA1, 0.0);
     EXPECT_EQ(o.BETA2, 0.0);
