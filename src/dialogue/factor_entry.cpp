@@ -2,7 +2,11 @@
 // (truncated when the switch is on), the factor's moments are stored and shown. The tonnage
 // may be built from deposit size classes whose moments are summed and refitted.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "dialogue/program.h"
@@ -10,6 +14,7 @@
 #include "laws/fit.h"
 #include "laws/law.h"
 #include "laws/law_moments.h"
+#include "laws/normal.h"
 #include "moments/moments.h"
 #include "pearson/pearson.h"
 
@@ -34,6 +39,27 @@ const Layout kFactorBlock{
     R"~( 23X "  KURTOSIS:" 1P E12.5 /)~"};
 const Layout kTruncated{R"~(" LOGNORMAL TRUNCATED TO INTERVAL FROM " 1P E12.5 " TO " 1P E12.5)~"};
 const Layout kNegative{R"~(" WARNING : PROBABILITY OF NEGATIVE " A9 " IS " F5.3 /)~"};
+const Layout kKeepsMoments{R"~(1X A9 " KEEPS THE MOMENTS OF ITS SIZE CLASSES")~"};
+const Layout kZeroLimit{R"~(" WARNING : SIZE CLASS " I2 " HAS A ZERO LIMIT - ITS TONNAGE IS 0")~"};
+const Layout kShouldNotBeNegative{R"~(" WARNING : " A9 " SHOULD NOT BE NEGATIVE")~"};
+const Layout kShouldBeFraction{R"~(" WARNING : " A9 " SHOULD LIE FROM 0 TO 1")~"};
+const Layout kShouldBePercent{R"~(" WARNING : " A9 " SHOULD LIE FROM 0 TO 100")~"};
+
+// The levels a class sum is refitted at, whatever levels are in force.
+constexpr double kRefitPL = 5.0;
+constexpr double kRefitPU = 95.0;
+// The range of each factor (area, fraction, tonnage, grade, probability): from 0 to its
+// ceiling, and the warning that names a factor outside it.
+struct Range {
+  double ceiling;
+  const Layout& warning;
+};
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const std::array<Range, kFactors> kRanges{{{kInf, kShouldNotBeNegative},
+                                           {1.0, kShouldBeFraction},
+                                           {kInf, kShouldNotBeNegative},
+                                           {100.0, kShouldBePercent},
+                                           {1.0, kShouldBeFraction}}};
 
 constexpr double kConstantTolerance = 1e-15;
 
@@ -47,6 +73,8 @@ void Program::enter_factor(int k) {
   int32_t NOCLS = 0;
   double GMEAN = 1.0;
   MOMENTS CLSMOM{0, 0, 0, 0};
+  // The laws of the classes as their entries printed them, for a sum that keeps them.
+  std::vector<SIMFAC> classes;
 
   if (tonnage) {
     con_.write(kClassCount);
@@ -60,6 +88,7 @@ void Program::enter_factor(int k) {
       return;
     }
   }
+  if (NCLS >= 1) st_.ESIM_CURRENT = false;
   // The class sum and the refit only apply to a tonnage with two or more classes.
   const auto summing = [&] { return tonnage && IDONE == 0 && NOCLS == 0 && NCLS != 1; };
 
@@ -69,37 +98,51 @@ void Program::enter_factor(int k) {
       con_.read_list({&st_.CLO[i - 1], &st_.CHI[i - 1]});
       const double product = st_.CLO[i - 1] * st_.CHI[i - 1];
       if (product < 0) throw ConsoleError("SQUARE ROOT OF A NEGATIVE CLASS-LIMIT PRODUCT");
+      if (product == 0) con_.write(kZeroLimit, {i});
       GMEAN = std::sqrt(product);
     }
     f.FPL = st_.PL;
     f.FPU = st_.PU;
+    double C1 = st_.C1, C2 = st_.C2;
     con_.write(kPointsPrompt, {st_.PL, st_.PU, f.LABEL});
     con_.read_list({&f.X1, &f.MODE, &f.X2});
     f.X1 = f.X1 * GMEAN;
     f.MODE = f.MODE * GMEAN;
     f.X2 = f.X2 * GMEAN;
+    const std::array<double, 3> entered{f.X1, f.MODE, f.X2};
+    f.CLASSES.clear();
 
     // Kind of factor; the refit of the summed classes comes back here once.
     for (;;) {
+      const bool refit = IDONE == 1;
       bool constant = false;
+      bool keep = false;  // a refit that finds no law keeps the moments of the classes
       LAW law;
       if (std::fabs(f.MODE) + std::fabs(f.X2) < kConstantTolerance) {
         constant = true;
       } else if (std::max(std::fabs(f.X1 - f.MODE), std::fabs(f.X1 - f.X2)) < kConstantTolerance) {
         constant = true;
       } else if (f.X1 >= f.X2) {
-        con_.write(kNotBelow, {st_.PL, st_.PU});
-        constant = true;
+        con_.write(kNotBelow, {f.FPL, f.FPU});
+        keep = refit;
+        constant = !refit;
       } else {
         f.SCALE = std::max({std::fabs(f.X1), std::fabs(f.MODE), std::fabs(f.X2)});
-        law = FITLAW(f.X1 / f.SCALE, f.MODE / f.SCALE, f.X2 / f.SCALE, st_.C1, st_.C2);
+        law = FITLAW(f.X1 / f.SCALE, f.MODE / f.SCALE, f.X2 / f.SCALE, C1, C2);
         if (law.LTYPE > 1) {
           con_.write(kCannotFit);
-          con_.write(kAssumedConstant, {f.LABEL});
-          constant = true;
+          keep = refit;
+          if (!refit) {
+            con_.write(kAssumedConstant, {f.LABEL});
+            constant = true;
+          }
         }
       }
 
+      if (keep) {
+        keep_class_moments(f, CLSMOM, std::move(classes));
+        break;
+      }
       if (constant) {
         f.FMEAN = f.X1;
         f.NMOM = MOMENTS{1, 0, 0, 0};
@@ -111,6 +154,7 @@ void Program::enter_factor(int k) {
         f.ITRC = 0;
         f.XLO = f.XHI = 0;
         con_.write(kConstant, {f.LABEL, f.X1});
+        if (!refit) warn_if_out_of_range(k, entered);
         if (!summing()) break;  // this class is finished
         CLSMOM = SUMMO(CLSMOM, MOMENTS{f.FMEAN, 0, 0, 0});
       } else {
@@ -145,7 +189,7 @@ void Program::enter_factor(int k) {
           CLSMOM = SUMMO(CLSMOM, MOMENTS{f.FMEAN, f.NMOM.VAR * s2, f.NMOM.MU3 * s3, f.NMOM.MU4 * s4});
         }
 
-        con_.write(kFactorBlock, {f.LABEL, st_.PL, f.X1, f.MODE, st_.PU, f.X2, f.FMEAN, f.CVAR,
+        con_.write(kFactorBlock, {f.LABEL, f.FPL, f.X1, f.MODE, f.FPU, f.X2, f.FMEAN, f.CVAR,
                                   f.SKEW, f.KURT});
         if (truncated) {
           XLO = XLO * f.SCALE;
@@ -155,23 +199,63 @@ void Program::enter_factor(int k) {
           const double PNEG = LAWCDF(law, 0.0);
           if (PNEG >= 0.005 && law.LTYPE <= 0) con_.write(kNegative, {f.LABEL, PNEG});
         }
+        if (!refit) warn_if_out_of_range(k, entered);
       }
+      if (summing()) classes.push_back(f.simfac());
 
       // After the last class, replace the sum by the law through its Pearson 5 % point,
-      // mode and 95 % point.
+      // mode and 95 % point, always taken as 5 % and 95 % points. A sum whose curve cannot
+      // be built is refitted at its mean, which makes a finite sum that constant.
       if (!(summing() && i == NCLS)) break;
       PearsonPercentiles pearson;
       PEARPC(CLSMOM.MEAN, CLSMOM.VAR, CLSMOM.MU3, CLSMOM.MU4, pearson);
-      f.X1 = pearson.XPCT[0];
-      f.MODE = pearson.XMODE;
-      f.X2 = pearson.XPCT[18];
+      if (pearson.IERR == 0) {
+        f.X1 = pearson.XPCT[0];
+        f.MODE = pearson.XMODE;
+        f.X2 = pearson.XPCT[18];
+      } else {
+        f.X1 = f.MODE = f.X2 = CLSMOM.MEAN;
+      }
       IDONE = 1;
       GMEAN = 1.0;
-      CLSMOM = MOMENTS{0, 0, 0, 0};
-      f.FPL = st_.PL;
-      f.FPU = st_.PU;
+      f.FPL = kRefitPL;
+      f.FPU = kRefitPU;
+      C1 = ZNORM(kRefitPL * 0.01);
+      C2 = ZNORM(kRefitPU * 0.01);
     }
   }
+}
+
+// The refit of a class sum found no law: the tonnage keeps the summed moments, normalised
+// by the largest of its three Pearson points, and is shown with them.
+void Program::keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMFAC> classes) {
+  con_.write(kKeepsMoments, {f.LABEL});
+  f.SCALE = std::max({std::fabs(f.X1), std::fabs(f.MODE), std::fabs(f.X2)});
+  const double s = f.SCALE;
+  f.NMOM = MOMENTS{sum.MEAN / s, sum.VAR / (s * s), sum.MU3 / ((s * s) * s),
+                   sum.MU4 / ((s * s) * (s * s))};
+  f.FMEAN = f.NMOM.MEAN * s;
+  const Shape shape = SHAPE(f.NMOM);
+  f.CVAR = shape.CVAR;
+  f.SKEW = shape.SKEW;
+  f.KURT = shape.KURT;
+  f.FLAW = LAW{};
+  f.ITRC = 0;
+  f.XLO = f.XHI = 0;
+  f.CLASSES = std::move(classes);
+  con_.write(kFactorBlock, {f.LABEL, f.FPL, f.X1, f.MODE, f.FPU, f.X2, f.FMEAN, f.CVAR, f.SKEW,
+                            f.KURT});
+}
+
+// A factor whose points as entered, or whose mean, lie outside the range the factor can
+// take is named: probabilities and the fraction from 0 to 1, the grade from 0 to 100 per
+// cent, area and tonnage not negative. A value that is not a number is not out of range.
+void Program::warn_if_out_of_range(int k, const std::array<double, 3>& entered) {
+  const FACTOR& f = st_.factor[k - 1];
+  const Range& range = kRanges[k - 1];
+  const auto outside = [&](double x) { return x < 0.0 || x > range.ceiling; };
+  if (std::none_of(entered.begin(), entered.end(), outside) && !outside(f.FMEAN)) return;
+  con_.write(range.warning, {f.LABEL});
 }
 
 }  // namespace endow

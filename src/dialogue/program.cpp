@@ -7,6 +7,7 @@
 
 #include "laws/normal.h"
 #include "moments/moments.h"
+#include "pearson/pearson.h"
 
 namespace endow {
 
@@ -164,11 +165,13 @@ void Program::new_region() {
   if (st_.NREG >= 2) addreg();
 }
 
-// Regions are fully dependent: their moments add by the sum rule, and their simulated
-// percentiles at each level add.
+// The region just closed enters the total with its factors as they stand, whether or not
+// it was reported since they were last entered. Regions are fully dependent: their moments
+// add by the sum rule, and their simulated percentiles at each level add.
 void Program::addreg() {
-  st_.TOTAL = SUMMO(st_.TOTAL, st_.EMOM);
+  st_.TOTAL = SUMMO(st_.TOTAL, endowment().EMOM);
   if (settings_.trials > 0) {
+    if (!st_.ESIM_CURRENT) st_.ESIM = simulate(pearson_levels()).EPCT;
     for (std::size_t j = 0; j < st_.TSIM.size(); ++j) st_.TSIM[j] = st_.TSIM[j] + st_.ESIM[j];
   }
 }
@@ -177,7 +180,12 @@ void Program::percent_levels() {
   for (;;) {
     con_.write(kLevelsPrompt);
     con_.read_list({&st_.PL, &st_.PU});
-    if (st_.PL > 0 && st_.PL < 50 && st_.PU > 50 && st_.PU < 100) break;
+    // Levels next to 50 can give deviates of the wrong sign, and every fit after them
+    // would be absurd: the deviates are checked as well.
+    if (st_.PL > 0 && st_.PL < 50 && st_.PU > 50 && st_.PU < 100 &&
+        ZNORM(st_.PL * 0.01) < 0 && 0 < ZNORM(st_.PU * 0.01)) {
+      break;
+    }
     con_.write(kLevelsError);
   }
   st_.C1 = ZNORM(st_.PL * 0.01);

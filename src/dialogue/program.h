@@ -2,10 +2,13 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "console/console.h"
 #include "dialogue/run.h"
 #include "dialogue/state.h"
+#include "moments/endowment.h"
+#include "simulation/simend.h"
 
 namespace endow {
 
@@ -22,14 +25,17 @@ class Program {
   void instructions();
   void new_region();           // task R
   void enter_factor(int k);    // tasks A F T G P (k = 1 to 5)
+  void keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMFAC> classes);
+  void warn_if_out_of_range(int k, const std::array<double, 3>& entered);
   void report();               // task U
   void percent_levels();       // task %
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions
   void addreg();               // TOTAL = SUMMO(TOTAL, EMOM)
   // The simulation check after a report (keeping ESIM) and after the totals.
-  void simulated_report(const std::array<double, 19>& PLEV, const std::array<double, 19>& QLEV,
-                        double PO);
+  void simulated_report(const std::array<double, 19>& PLEV, const std::array<double, 19>& QLEV);
+  EndowmentMoments endowment() const;
+  SimulatedPercentiles simulate(const std::array<double, 19>& PLEV) const;
   void simulated_totals(const std::array<double, 19>& PLEV);
 
   Console& con_;

@@ -94,8 +94,7 @@ void Program::report() {
   }
 
   const double PO = fa[4].FMEAN;
-  const EndowmentMoments end = ENDMOM({fa[0].NMOM, fa[1].NMOM, fa[2].NMOM, fa[3].NMOM},
-                                      {fa[0].SCALE, fa[1].SCALE, fa[2].SCALE, fa[3].SCALE}, PO);
+  const EndowmentMoments end = endowment();
   st_.UMOM = end.UMOM;
   st_.EMOM = end.EMOM;
 
@@ -115,7 +114,22 @@ void Program::report() {
   con_.write(kTableHead);
   write_report_rows(con_, pearson.XPCT, pearson.PLEV, QLEV);
 
-  if (settings_.trials > 0) simulated_report(pearson.PLEV, QLEV, PO);
+  if (settings_.trials > 0) simulated_report(pearson.PLEV, QLEV);
+}
+
+// The endowment moments of the factors as they stand.
+EndowmentMoments Program::endowment() const {
+  const auto& fa = st_.factor;
+  return ENDMOM({fa[0].NMOM, fa[1].NMOM, fa[2].NMOM, fa[3].NMOM},
+                {fa[0].SCALE, fa[1].SCALE, fa[2].SCALE, fa[3].SCALE}, fa[4].FMEAN);
+}
+
+// The simulated percentiles of the factors as they stand, every time from the seed.
+SimulatedPercentiles Program::simulate(const std::array<double, kLevels>& PLEV) const {
+  const auto& fa = st_.factor;
+  const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
+                                      fa[3].simfac()};
+  return SIMPCT(factors, fa[4].FMEAN, PLEV, settings_.trials, settings_.seed);
 }
 
 // The percentiles of the same model estimated from simulated trials: A, F, T and G drawn
@@ -123,14 +137,10 @@ void Program::report() {
 // U their product over 100. The conditional percentiles are rounded and printed as the
 // Pearson ones; the unconditional ones are kept for the total over regions.
 void Program::simulated_report(const std::array<double, kLevels>& PLEV,
-                               const std::array<double, kLevels>& QLEV, double PO) {
-  std::array<SIMFAC, 4> factors;
-  for (int k = 0; k < 4; ++k) {
-    const FACTOR& f = st_.factor[k];
-    factors[k] = SIMFAC{f.FLAW, f.ITRC, f.XLO, f.XHI, f.SCALE};
-  }
-  const SimulatedPercentiles sim = SIMPCT(factors, PO, PLEV, settings_.trials, settings_.seed);
+                               const std::array<double, kLevels>& QLEV) {
+  const SimulatedPercentiles sim = simulate(PLEV);
   st_.ESIM = sim.EPCT;
+  st_.ESIM_CURRENT = true;
 
   std::array<double, kLevels> XPCT{};
   for (int j = 0; j < kLevels; ++j) XPCT[j] = RNDSIG(sim.XPCT[j], 5);

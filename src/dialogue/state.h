@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "laws/law.h"
 #include "moments/moments.h"
+#include "simulation/draw.h"
 
 namespace endow {
 
@@ -30,6 +32,12 @@ struct FACTOR {
   LAW FLAW;
   int32_t ITRC = 0;
   double XLO = 0, XHI = 0;
+  // A tonnage that no law fits once its size classes are summed keeps their moments; it is
+  // then the sum of its classes, each with the law its entry printed (empty otherwise).
+  std::vector<SIMFAC> CLASSES;
+
+  // The factor as the simulation draws it.
+  SIMFAC simfac() const { return SIMFAC{FLAW, ITRC, XLO, XHI, SCALE, CLASSES}; }
 };
 
 inline constexpr int kFactors = 5;
@@ -47,10 +55,11 @@ struct ProgramState {
   MOMENTS UMOM{};   // conditional endowment of the last report
   MOMENTS EMOM{};   // unconditional endowment of the last report
   std::array<FACTOR, kFactors> factor;
-  // With the simulation check: the simulated unconditional percentiles of the last report
-  // at the 19 levels, and their sum over the regions closed so far, kept and added as EMOM
-  // and TOTAL are.
+  // With the simulation check: the simulated unconditional percentiles at the 19 levels of
+  // the factors as they stood at the last report (ESIM_CURRENT while no factor has been
+  // entered since), and their sum over the regions closed so far, as TOTAL is.
   std::array<double, 19> ESIM{};
+  bool ESIM_CURRENT = false;
   std::array<double, 19> TSIM{};
   // Size-class limits of the tonnage factor; a limit not given keeps the last value entered.
   std::array<double, kMaxClasses> CLO{}, CHI{};

@@ -23,6 +23,16 @@ constexpr double DSTART = 0.4000000059604645;   // density at the start point (0
 constexpr double PSTEP = 0.05000000074505806;   // first level and increment (0.05f)
 }  // namespace
 
+std::array<double, 19> pearson_levels() {
+  std::array<double, 19> levels{};
+  double PV = PSTEP;
+  for (double& level : levels) {
+    level = PV;
+    PV = PV + PSTEP;
+  }
+  return levels;
+}
+
 void PEARPC(double XM, double XV, double X3, double X4, PearsonPercentiles& out) {
   bool ok = false;
   // A finite quantity without spread: its mean is its value at every level. Rounding can
@@ -80,10 +90,10 @@ void PEARPC(double XM, double XV, double X3, double X4, PearsonPercentiles& out)
   const double fallback = constant ? XM : kNone;
 
   const std::span<const double> ptab(PG.data(), static_cast<std::size_t>(NPT));
-  double PV = PSTEP;
+  out.PLEV = pearson_levels();
   int32_t JG = 0;
   for (std::size_t L = 0; L < out.PLEV.size(); ++L) {
-    out.PLEV[L] = PV;
+    const double PV = out.PLEV[L];
     out.XPCT[L] = fallback;
     if (ok) {
       JG = IBRACK(PV, JG, ptab);
@@ -98,7 +108,6 @@ void PEARPC(double XM, double XV, double X3, double X4, PearsonPercentiles& out)
         out.XPCT[L] = z * SD + XM;
       }
     }
-    PV = PV + PSTEP;
   }
 
   out.XMODE = ok ? XM - B1 * SD : fallback;

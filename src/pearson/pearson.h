@@ -24,6 +24,9 @@ struct PearsonPercentiles {
   double XMODE = 0;  // mode of the fitted curve (may lie outside its support); NaN when none
 };
 
+// The 19 levels of every Pearson table: running sums of the single-precision 0.05.
+std::array<double, 19> pearson_levels();
+
 // XM: mean; XV, X3, X4: second, third and fourth central moments. Every field of out but
 // TYPNAM is written; TYPNAM is written unless XV or X4 is not above XM^2 * 1e-16.
 //

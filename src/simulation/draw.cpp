@@ -27,6 +27,14 @@ double z_of(double Y, double XMU, double SIGMA) {
 }  // namespace
 
 FactorDraw::FactorDraw(const SIMFAC& factor) {
+  if (!factor.PARTS.empty()) {
+    scale_ = factor.SCALE;
+    for (const SIMFAC& part : factor.PARTS) {
+      parts_.emplace_back(part);
+      part_scale_.push_back(part.SCALE);
+    }
+    return;
+  }
   const LAW& law = factor.law;
   xmu_ = law.XMU;
   sigma_ = law.SIGMA;
@@ -88,6 +96,17 @@ double FactorDraw::draw(double u) const {
 }
 
 void FactorDraw::draw(const double* u, double* x, std::size_t n) const {
+  if (!parts_.empty()) {
+    // The parts are fully dependent: each takes the same deviate, and their values add.
+    std::fill(x, x + n, 0.0);
+    std::vector<double> y(n);
+    for (std::size_t c = 0; c < parts_.size(); ++c) {
+      parts_[c].draw(u, y.data(), n);
+      for (std::size_t i = 0; i < n; ++i) x[i] = x[i] + part_scale_[c] * y[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) x[i] = x[i] / scale_;
+    return;
+  }
   if (kind_ == Kind::Constant) {
     std::fill(x, x + n, 1.0);
     return;

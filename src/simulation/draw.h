@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "laws/law.h"
 
@@ -16,11 +17,17 @@ namespace endow {
 
 // A factor as its last entry left it: the law fitted to its three points divided by SCALE,
 // and the interval that law was truncated to, if it was.
+//
+// A factor that is the sum of several fully dependent parts (a tonnage that keeps the
+// moments of its deposit size classes) lists them in PARTS, each a SIMFAC of its own with
+// its own SCALE; the factor is then the sum of the parts, all drawn from the factor's one
+// uniform deviate, and law, ITRC, XLO and XHI are not read.
 struct SIMFAC {
   LAW law;                  // LTYPE 0, 1 or -1; LTYPE 2: the factor is the constant SCALE
   int32_t ITRC = 0;         // 1: a lognormal law conditioned on XLO <= X <= XHI
   double XLO = 0, XHI = 0;  // the interval, in the units of law (the factor over SCALE)
   double SCALE = 1;         // the factor is SCALE times a value of law
+  std::vector<SIMFAC> PARTS;  // empty, or the parts whose sum the factor is
 };
 
 // A SIMFAC made ready to draw from: the ends of its interval on the scale of z and in
@@ -29,8 +36,9 @@ class FactorDraw {
  public:
   explicit FactorDraw(const SIMFAC& factor);
 
-  bool constant() const { return kind_ == Kind::Constant; }
-  // The value of law for the uniform deviate u, 0 < u < 1; 1 for a constant factor.
+  bool constant() const { return kind_ == Kind::Constant && parts_.empty(); }
+  // The value of law for the uniform deviate u, 0 < u < 1; 1 for a constant factor; for a
+  // sum of parts, the sum of SCALE times the value of each part, divided by SCALE.
   double draw(double u) const;
   // x[i] = draw(u[i]) for i < n, in loops whose steps the processor can overlap.
   void draw(const double* u, double* x, std::size_t n) const;
@@ -45,6 +53,10 @@ class FactorDraw {
   double zlo_ = 0, zhi_ = 0;    // z is kept in [zlo, zhi] against rounding
   bool truncated_ = false;
   double xlo_ = 0, xhi_ = 0;  // and the value in [XLO, XHI]
+  // A sum of parts: each part's draw and its scale over the factor's.
+  std::vector<FactorDraw> parts_;
+  std::vector<double> part_scale_;
+  double scale_ = 1;
 };
 
 }  // namespace endow

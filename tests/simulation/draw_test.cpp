@@ -116,5 +116,26 @@ TEST(FactorDraw, ConstantIsOne) {
   for (const double u : {0x1p-54, 0.5, 1 - 0x1p-54}) EXPECT_EQ(d.draw(u), 1.0);
 }
 
+TEST(FactorDraw, SumOfPartsTakesOneDeviate) {
+  // A tonnage kept as the sum of its size classes: a lognormal class, a truncated one and a
+  // constant, each with its own scale. Every part is drawn at the same u (the classes are
+  // fully dependent), so the sum at u is the sum of the parts at u, over the factor's scale.
+  const LAW logn = FITLAW(0.1, 0.2, 1.0, C1, C2);
+  const SIMFAC a{logn, 0, 0.0, 0.0, 3000.0};
+  const SIMFAC b{logn, 1, 0.0, 1.5, 30000.0};
+  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 700.0};
+  SIMFAC sum{LAW{}, 0, 0.0, 0.0, 50000.0};
+  sum.PARTS = {a, b, c};
+  const FactorDraw d(sum), da(a), db(b);
+  EXPECT_FALSE(d.constant());
+  double last = 0.0;
+  for (const double u : {1e-9, 0.05, 0.3, 0.5, 0.77, 0.95, 1 - 1e-9}) {
+    const double want = (3000.0 * da.draw(u) + 30000.0 * db.draw(u) + 700.0) / 50000.0;
+    EXPECT_NEAR(d.draw(u), want, 1e-15 * want) << u;
+    EXPECT_GT(d.draw(u), last) << u;  // still a quantile function: increasing in u
+    last = d.draw(u);
+  }
+}
+
 }  // namespace
 }  // namespace endow
