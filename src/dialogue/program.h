@@ -31,7 +31,7 @@ class Program {
   void percent_levels();       // task %
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions
-  void addreg();               // TOTAL = SUMMO(TOTAL, EMOM)
+  void addreg();               // the region just closed enters TOTAL
   // The simulation check after a report (keeping ESIM) and after the totals.
   void simulated_report(const std::array<double, 19>& PLEV, const std::array<double, 19>& QLEV);
   EndowmentMoments endowment() const;
