@@ -28,15 +28,17 @@ class Program {
   void keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMFAC> classes);
   void warn_if_out_of_range(int k, const std::array<double, 3>& entered);
   void report();               // task U
+  void variance_shares();      // after a report, with the sensitivity option
   void percent_levels();       // task %
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions
   void addreg();               // the region just closed enters TOTAL
   // The simulation check after a report (keeping ESIM) and after the totals.
-  void simulated_report(const std::array<double, 19>& PLEV, const std::array<double, 19>& QLEV);
+  using Levels = std::array<double, 19>;
+  void simulated_report(const Levels& PEARSON, const Levels& PLEV, const Levels& QLEV);
   EndowmentMoments endowment() const;
   SimulatedPercentiles simulate(const std::array<double, 19>& PLEV) const;
-  void simulated_totals(const std::array<double, 19>& PLEV);
+  void simulated_totals(const Levels& PEARSON, const Levels& PLEV);
 
   Console& con_;
   const Settings& settings_;

@@ -1,12 +1,14 @@
 // Task U, the endowment report of the current region, and the totals over the regions
 // printed at the stop.
 #include <array>
+#include <cmath>
 
 #include "console/console.h"
 #include "dialogue/program.h"
 #include "moments/endowment.h"
 #include "moments/moments.h"
 #include "moments/rndsig.h"
+#include "moments/varshr.h"
 #include "pearson/pearson.h"
 #include "simulation/simend.h"
 
@@ -49,6 +51,23 @@ const Layout kSimulatedHead{
     R"~( T14 "TONS" 2X "PROBABILITY " 12X "TONS" 2X "PROBABILITY" /)~"
     R"~( T14 "U3O8" 2X "COND UNCOND " 12X "U3O8" 2X "COND UNCOND" / 1X)~"};
 
+// The first-order shares of the variance by input, for U and for E side by side; a column
+// whose quantity has no variance stays empty and a line under the table says why.
+const Layout kSharesHead{
+    R"~(/ 1X 70("-") T18 " FIRST-ORDER SHARES OF THE VARIANCE " / /)~"
+    R"~( T14 "CONDITIONAL U" 4X "UNCONDITIONAL E" /)~"};
+const Layout kSharesRowBoth{R"~(1X A9 ":" T18 F6.4 T36 F6.4)~"};
+const Layout kSharesRowU{R"~(1X A9 ":" T18 F6.4)~"};
+const Layout kSharesRowE{R"~(1X A9 ":" T36 F6.4)~"};
+const Layout kSharesRowNone{R"~(1X A9 ":")~"};
+const Layout kNoSharesVariance{R"~(" NO SHARES OF " A1 " : IT HAS NO VARIANCE")~"};
+const Layout kNoSharesProbability{R"~(" NO SHARES OF E : PR(OCCUR) IS NOT A PROBABILITY")~"};
+
+// Where the Pearson table misleads: how many of the 19 levels differ from the simulated
+// table by more than 10 % of the simulated value, and the worst level with its difference.
+const Layout kPearsonOff{
+    R"~(/ " WARNING : PEARSON OFF BY OVER 10 % AT " I2 " LEVELS, WORST " F3.2 ":" F8.1 " %")~"};
+
 constexpr int kLevels = 19;
 constexpr int kRows = 10;
 using Levels = std::array<double, kLevels>;
@@ -62,6 +81,26 @@ void write_report_rows(Console& con, const Levels& X, const Levels& PLEV, const 
     if (i + kRows < kLevels) row.put(X[i + kRows]).put(PLEV[i + kRows]).put(QLEV[i + kRows]);
     row.close();
   }
+}
+
+// The worst relative difference first: a simulated value of 0 makes any other Pearson
+// value infinitely far (its per cent is not finite and prints as asterisks).
+void write_pearson_check(Console& con, const Levels& pearson, const Levels& simulated,
+                         const Levels& PLEV) {
+  int32_t off = 0;
+  int worst = -1;
+  double worst_pct = 0.0;
+  for (int j = 0; j < kLevels; ++j) {
+    const double d = pearson[j] - simulated[j];
+    if (!(std::fabs(d) > 0.1 * std::fabs(simulated[j]))) continue;
+    ++off;
+    const double pct = simulated[j] == 0.0 ? std::copysign(HUGE_VAL, d) : 100.0 * d / simulated[j];
+    if (worst < 0 || std::fabs(pct) > std::fabs(worst_pct)) {
+      worst = j;
+      worst_pct = pct;
+    }
+  }
+  if (off > 0) con.write(kPearsonOff, {off, PLEV[worst], worst_pct});
 }
 
 // The rows of a totals' table: each percentile with its probability.
@@ -114,7 +153,35 @@ void Program::report() {
   con_.write(kTableHead);
   write_report_rows(con_, pearson.XPCT, pearson.PLEV, QLEV);
 
-  if (settings_.trials > 0) simulated_report(pearson.PLEV, QLEV);
+  if (settings_.trials > 0) simulated_report(pearson.XPCT, pearson.PLEV, QLEV);
+  if (settings_.sensitivity) variance_shares();
+}
+
+// Which input's uncertainty drives the endowment: the share of the variance of U (and of E,
+// with the occurrence as a fifth input) that each input explains alone.
+void Program::variance_shares() {
+  const auto& fa = st_.factor;
+  const VarianceShares v = VARSHR({fa[0].NMOM, fa[1].NMOM, fa[2].NMOM, fa[3].NMOM}, fa[4].FMEAN);
+  using None = VarianceShares::None;
+  const bool u = v.U_NONE == None::kNot, e = v.E_NONE == None::kNot;
+  con_.write(kSharesHead);
+  const auto row = [&](std::string_view label, double su, double se, bool has_u) {
+    if (has_u && e) {
+      con_.write(kSharesRowBoth, {label, su, se});
+    } else if (has_u) {
+      con_.write(kSharesRowU, {label, su});
+    } else if (e) {
+      con_.write(kSharesRowE, {label, se});
+    } else {
+      con_.write(kSharesRowNone, {label});
+    }
+  };
+  for (int k = 0; k < 4; ++k) row(fa[k].LABEL, v.U_SHARE[k], v.E_SHARE[k], u);
+  row(fa[4].LABEL, 0.0, v.E_SHARE[4], false);
+  row("INTERACT.", v.U_INTER, v.E_INTER, u);
+  if (!u) con_.write(kNoSharesVariance, {std::string_view("U")});
+  if (v.E_NONE == None::kNoVariance) con_.write(kNoSharesVariance, {std::string_view("E")});
+  if (v.E_NONE == None::kNotAProbability) con_.write(kNoSharesProbability);
 }
 
 // The endowment moments of the factors as they stand.
@@ -136,8 +203,7 @@ SimulatedPercentiles Program::simulate(const std::array<double, kLevels>& PLEV) 
 // independently from the laws their last entries fitted (truncated as their moments were),
 // U their product over 100. The conditional percentiles are rounded and printed as the
 // Pearson ones; the unconditional ones are kept for the total over regions.
-void Program::simulated_report(const std::array<double, kLevels>& PLEV,
-                               const std::array<double, kLevels>& QLEV) {
+void Program::simulated_report(const Levels& PEARSON, const Levels& PLEV, const Levels& QLEV) {
   const SimulatedPercentiles sim = simulate(PLEV);
   st_.ESIM = sim.EPCT;
   st_.ESIM_CURRENT = true;
@@ -146,13 +212,15 @@ void Program::simulated_report(const std::array<double, kLevels>& PLEV,
   for (int j = 0; j < kLevels; ++j) XPCT[j] = RNDSIG(sim.XPCT[j], 5);
   con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
   write_report_rows(con_, XPCT, PLEV, QLEV);
+  if (settings_.pearson_check) write_pearson_check(con_, PEARSON, XPCT, PLEV);
 }
 
 // Regions fully dependent: the total's percentile at each level is the sum of the regions'
 // simulated unconditional percentiles at that level.
-void Program::simulated_totals(const std::array<double, kLevels>& PLEV) {
+void Program::simulated_totals(const Levels& PEARSON, const Levels& PLEV) {
   con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
   write_totals_rows(con_, st_.TSIM, PLEV);
+  if (settings_.pearson_check) write_pearson_check(con_, PEARSON, st_.TSIM, PLEV);
 }
 
 void Program::totals() {
@@ -168,7 +236,7 @@ void Program::totals() {
   con_.write(kTableHead);
   write_totals_rows(con_, pearson.XPCT, pearson.PLEV);
 
-  if (settings_.trials > 0) simulated_totals(pearson.PLEV);
+  if (settings_.trials > 0) simulated_totals(pearson.XPCT, pearson.PLEV);
 }
 
 }  // namespace endow

@@ -19,6 +19,11 @@ struct Settings {
   // kMinTrials to kMaxTrials), and the seed of the trials.
   std::uint64_t trials = 0;
   std::uint64_t seed = kDefaultSeed;
+  // After every report, the first-order shares of the variance of U and E by input.
+  bool sensitivity = false;
+  // With the simulation: a warning after every simulated table whose Pearson table
+  // differs from it by more than 10 % at some level.
+  bool pearson_check = false;
 
   static constexpr std::uint64_t kDefaultTrials = 1000000;
   static constexpr std::uint64_t kMinTrials = 1000;
