@@ -1,0 +1,130 @@
+// Joint simulation of the total over regions through a Gaussian copula on the regions'
+// simulated quantile functions; exact order statistics of the totals in bounded memory.
+#include "correlation/joint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "simulation/normal.h"
+#include "simulation/order.h"
+#include "simulation/simend.h"
+#include "simulation/splitmix.h"
+
+namespace endow {
+
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+// The k-th output (from 0) of the SplitMix64 stream of SEED, as a uniform deviate.
+double uniform_at(std::uint64_t SEED, std::uint64_t k) {
+  SplitMix64 g{SEED + k * SplitMix64::kGamma};
+  return g.uniform();
+}
+
+bool equicorrelated(const Correlations& C, double& r) {
+  r = C.n > 1 ? C.at(0, 1) : 1.0;
+  for (std::size_t i = 0; i < C.n; ++i) {
+    for (std::size_t j = 0; j < C.n; ++j) {
+      if (i != j && C.at(i, j) != r) return false;
+    }
+  }
+  return r >= 0.0;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> QGRID(std::uint64_t N) {
+  std::vector<std::uint64_t> r{1, N};
+  const auto rank = [N](double p) {
+    return static_cast<std::uint64_t>(std::ceil(static_cast<double>(N) * p));
+  };
+  for (int k = 1; k < 1024; ++k) r.push_back(std::max<std::uint64_t>(1, rank(k / 1024.0)));
+  for (int j = 11; j <= 30; ++j) {
+    const double p = std::ldexp(1.0, -j);
+    if (static_cast<double>(N) * p < 1.0) break;
+    r.push_back(rank(p));
+    r.push_back(N + 1 - rank(p));
+  }
+  std::sort(r.begin(), r.end());
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  return r;
+}
+
+RegionQuantiles region_quantiles(std::uint64_t N, double PO, const std::vector<double>& X) {
+  const std::vector<std::uint64_t> ranks = QGRID(N);
+  if (X.size() != ranks.size()) throw std::invalid_argument("region_quantiles: X and ranks differ");
+  RegionQuantiles q;
+  q.PO = PO;
+  q.X = X;
+  q.P.reserve(ranks.size());
+  for (const std::uint64_t r : ranks) {
+    q.P.push_back((static_cast<double>(r) - 0.5) / static_cast<double>(N));
+  }
+  return q;
+}
+
+double RegionQuantiles::inverse(double q) const {
+  const double c = 1.0 - PO;
+  if (!(q > c)) return 0.0;
+  const double p = (q - c) / PO;
+  if (p <= P.front()) return X.front();
+  if (p >= P.back()) return X.back();
+  const std::size_t k = static_cast<std::size_t>(std::upper_bound(P.begin(), P.end(), p) - P.begin());
+  const double w = (p - P[k - 1]) / (P[k] - P[k - 1]);
+  return X[k - 1] + w * (X[k] - X[k - 1]);
+}
+
+JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV) {
+  const std::size_t n = regions.size();
+  if (C.n != n) throw std::invalid_argument("JOINTT: one row of correlations per region");
+  double r = 1.0;
+  const bool common = equicorrelated(C, r);
+  const double a = std::sqrt(r), b = std::sqrt(1.0 - r);
+  const std::vector<double> L = common ? std::vector<double>{} : correlation_factor(C);
+
+  std::array<std::uint64_t, 19> ranks{};
+  for (std::size_t j = 0; j < 19; ++j) ranks[j] = SIMRNK(N, PLEV[j]);
+  RankSelect select(N, ranks);
+
+  JointTotal out;
+  std::uint64_t zeros = 0;
+  double sum = 0.0;
+  std::vector<double> e(n + 1), z(n), block(kBlock);
+  for (int pass = 0; !select.done() || pass == 0; ++pass) {
+    select.begin_pass();
+    for (std::uint64_t t0 = 0; t0 < N; t0 += kBlock) {
+      const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - t0));
+      double block_sum = 0.0;
+      for (std::size_t s = 0; s < m; ++s) {
+        const std::uint64_t t = t0 + s;
+        for (std::size_t j = 0; j <= n; ++j) e[j] = PPND16(uniform_at(SEED, t * (n + 1) + j));
+        if (common) {
+          for (std::size_t i = 0; i < n; ++i) z[i] = a * e[n] + b * e[i];
+        } else {
+          for (std::size_t i = 0; i < n; ++i) {
+            double zi = 0.0;
+            for (std::size_t j = 0; j < n; ++j) zi += L[i * n + j] * e[j];
+            z[i] = zi;
+          }
+        }
+        double total = 0.0;
+        for (std::size_t i = 0; i < n; ++i) total += regions[i].inverse(PHIERF(z[i]));
+        block[s] = total + 0.0;  // no negative zero
+        block_sum += block[s];
+        if (pass == 0 && block[s] == 0.0) ++zeros;
+      }
+      if (pass == 0) sum += block_sum;
+      select.take(std::span<const double>(block.data(), m));
+    }
+    select.end_pass();
+  }
+  for (std::size_t j = 0; j < 19; ++j) out.XPCT[j] = select.value(j);
+  out.PZERO = static_cast<double>(zeros) / static_cast<double>(N);
+  out.MEAN = sum / static_cast<double>(N);
+  return out;
+}
+
+}  // namespace endow

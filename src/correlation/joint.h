@@ -1,0 +1,53 @@
+// The total over regions under dependence, by simulation.
+//
+// Model: the regions' unconditional endowments E_i (0 with probability 1 - PO_i, else the
+// region's U) are joined by a Gaussian copula: E_i = F_i^-1(Phi(Z_i)) with Z normal, unit
+// variances and correlations C_ij. F_i^-1(q) is 0 for q <= 1 - PO_i, else U's quantile at
+// (q - (1 - PO_i)) / PO_i. C_ij = 1 for every pair is the fully dependent total, C_ij = 0
+// independence.
+//
+// A region keeps only its quantile function, as the sample quantiles of U at a grid of
+// levels (QGRID): 1023 levels 1/1024 apart and, in each tail, the levels 2^-11 down to
+// 2^-30 while they hold at least one trial, with the smallest and the largest trial value.
+// Between the levels the quantile function is interpolated linearly in the level, each
+// kept value standing at the mid-level (r - 1/2) / N of its rank r.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "correlation/nearest.h"
+
+namespace endow {
+
+// The ranks (1 to N) whose sample quantiles a region keeps, ascending.
+std::vector<std::uint64_t> QGRID(std::uint64_t N);
+
+// The quantile function of a region's unconditional endowment.
+struct RegionQuantiles {
+  double PO = 1;
+  std::vector<double> P;  // mid-levels of the kept ranks, ascending
+  std::vector<double> X;  // U's sample quantiles there
+  // E's quantile at the cumulative probability q.
+  double inverse(double q) const;
+};
+
+// RegionQuantiles from the sample quantiles X of U at the ranks QGRID(N).
+RegionQuantiles region_quantiles(std::uint64_t N, double PO, const std::vector<double>& X);
+
+struct JointTotal {
+  std::array<double, 19> XPCT{};  // the total's sample quantiles at the 19 levels
+  double PZERO = 0;               // fraction of the trials with a total of exactly 0
+  double MEAN = 0;                // the sample mean of the total
+};
+
+// N trials (1 <= N <= 2^32 - 1) of the total of the regions under the correlations C
+// (positive semi-definite, unit diagonal, one row per region). Trial t takes the uniform
+// deviates t(n + 1) to t(n + 1) + n of the SplitMix64 stream of SEED; when every pair has
+// the same correlation r the deviate n is the common factor, Z_i = sqrt(r) e_n +
+// sqrt(1 - r) e_i, else Z = L e with L L^T = C.
+JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV);
+
+}  // namespace endow

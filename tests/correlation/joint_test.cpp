@@ -1,0 +1,159 @@
+// The total under dependence against a direct simulation of the same regions: independent
+// regions (correlation 0) drawn factor by factor and occurrence by occurrence, and fully
+// dependent ones (correlation 1), whose total at each level is the sum of the regions'
+// quantiles there.
+#include "correlation/joint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "pearson/pearson.h"
+#include "simulation/entered.h"
+#include "simulation/simend.h"
+#include "simulation/splitmix.h"
+
+namespace endow {
+namespace {
+
+using testing::enter;
+using testing::Entered;
+
+struct Region {
+  std::array<Entered, 4> f;
+  double PO;
+};
+
+const Region kRegions[] = {
+    {{enter(100, 250, 600, 1e20, true), enter(0.05, 0.1, 0.3, 1.0, true),
+      enter(1e4, 5e4, 3e5, 1e20, true), enter(0.05, 0.12, 0.3, 100.0, true)}, 0.6},
+    {{enter(50, 80, 150, 1e20, true), enter(0.1, 0.2, 0.3, 1.0, true),
+      enter(2e4, 3e4, 6e4, 1e20, true), enter(0.1, 0.15, 0.25, 100.0, true)}, 0.3},
+    {{enter(300, 400, 500, 1e20, true), enter(0.02, 0.05, 0.1, 1.0, true),
+      enter(1e4, 2e4, 5e4, 1e20, true), enter(0.08, 0.1, 0.2, 100.0, true)}, 0.8},
+};
+
+std::array<SIMFAC, 4> factors(const Region& r) {
+  return {r.f[0].f, r.f[1].f, r.f[2].f, r.f[3].f};
+}
+
+std::vector<RegionQuantiles> kept(std::uint64_t N) {
+  std::vector<RegionQuantiles> out;
+  const std::vector<std::uint64_t> ranks = QGRID(N);
+  std::vector<double> P;
+  for (const std::uint64_t r : ranks) P.push_back((static_cast<double>(r) - 0.5) / N);
+  std::uint64_t seed = 11;
+  for (const Region& r : kRegions) {
+    std::vector<double> X(P.size());
+    SIMEND(factors(r), N, seed++, P, X);
+    out.push_back(region_quantiles(N, r.PO, X));
+  }
+  return out;
+}
+
+Correlations all_pairs(double r) {
+  Correlations c{3, std::vector<double>(9, r)};
+  for (std::size_t i = 0; i < 3; ++i) c.c[i * 3 + i] = 1.0;
+  return c;
+}
+
+TEST(Qgrid, RanksCoverTheTailsAndTheEnds) {
+  const std::vector<std::uint64_t> g = QGRID(1000000);
+  EXPECT_EQ(g.front(), 1u);
+  EXPECT_EQ(g.back(), 1000000u);
+  EXPECT_TRUE(std::is_sorted(g.begin(), g.end()));
+  // 2^-19 of a million trials is the rank 2; 2^-20 would hold less than one trial.
+  EXPECT_NE(std::find(g.begin(), g.end(), 2u), g.end());
+  EXPECT_NE(std::find(g.begin(), g.end(), 999999u), g.end());
+  EXPECT_EQ(QGRID(1000).front(), 1u);
+}
+
+TEST(Jointt, IndependentRegionsMatchADirectSimulation) {
+  constexpr std::uint64_t N = 400000;
+  const std::vector<RegionQuantiles> q = kept(N);
+  const JointTotal j = JOINTT(q, all_pairs(0.0), N, 5, pearson_levels());
+
+  // Direct: every region from its own factors and its own occurrence, independently.
+  std::vector<std::array<FactorDraw, 4>> draws;
+  for (const Region& r : kRegions) {
+    draws.push_back({FactorDraw(r.f[0].f), FactorDraw(r.f[1].f), FactorDraw(r.f[2].f),
+                     FactorDraw(r.f[3].f)});
+  }
+  SplitMix64 gen{99};
+  std::vector<double> total(N);
+  double sum = 0, sum2 = 0;
+  std::uint64_t zeros = 0;
+  for (std::uint64_t t = 0; t < N; ++t) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      double u = 0.01;
+      for (std::size_t k = 0; k < 4; ++k) {
+        u *= kRegions[i].f[k].f.SCALE * draws[i][k].draw(gen.uniform());
+      }
+      if (gen.uniform() < kRegions[i].PO) s += u;
+    }
+    total[t] = s;
+    sum += s;
+    sum2 += s * s;
+    zeros += s == 0.0;
+  }
+  const double mean = sum / N, sd = std::sqrt(sum2 / N - mean * mean);
+  const double p0 = (1 - 0.6) * (1 - 0.3) * (1 - 0.8);
+  const double se0 = std::sqrt(p0 * (1 - p0) / N);
+  EXPECT_NEAR(j.PZERO, p0, 3 * se0);
+  EXPECT_NEAR(static_cast<double>(zeros) / N, p0, 3 * se0);
+  EXPECT_NEAR(j.MEAN, mean, 3 * std::sqrt(2.0) * sd / std::sqrt(double(N)));
+
+  // Each quantile of the joint total at its level of the direct sample's distribution.
+  std::sort(total.begin(), total.end());
+  const auto levels = pearson_levels();
+  for (std::size_t l = 0; l < 19; ++l) {
+    const double p = levels[l];
+    const double below = static_cast<double>(std::upper_bound(total.begin(), total.end(), j.XPCT[l]) -
+                                             total.begin()) / N;
+    if (p <= p0) {
+      EXPECT_EQ(j.XPCT[l], 0.0) << p;
+      continue;
+    }
+    EXPECT_NEAR(below, p, 4 * std::sqrt(2 * p * (1 - p) / N)) << p;
+  }
+}
+
+TEST(Jointt, FullyDependentRegionsAddTheirQuantiles) {
+  constexpr std::uint64_t N = 200000;
+  const std::vector<RegionQuantiles> q = kept(N);
+  const auto levels = pearson_levels();
+  const JointTotal j = JOINTT(q, all_pairs(1.0), N, 5, levels);
+  for (std::size_t l = 0; l < 19; ++l) {
+    double sum = 0.0;
+    for (const RegionQuantiles& r : q) sum += r.inverse(levels[l]);
+    // The k-th smallest of the comonotone totals is the sum at the k-th smallest level
+    // drawn, which lies within the binomial spread of the level.
+    double lo = 0.0, hi = 0.0;
+    const double w = 4 * std::sqrt(levels[l] * (1 - levels[l]) / N);
+    for (const RegionQuantiles& r : q) {
+      lo += r.inverse(levels[l] - w);
+      hi += r.inverse(levels[l] + w);
+    }
+    EXPECT_GE(j.XPCT[l], lo) << levels[l] << " sum " << sum;
+    EXPECT_LE(j.XPCT[l], hi) << levels[l] << " sum " << sum;
+  }
+  // Zero exactly when every region is: below the smallest 1 - PO.
+  EXPECT_NEAR(j.PZERO, 0.2, 4 * std::sqrt(0.2 * 0.8 / N));
+}
+
+TEST(RegionQuantiles, InverseInterpolatesBetweenKeptLevels) {
+  RegionQuantiles r;
+  r.PO = 0.5;
+  r.P = {0.1, 0.5, 0.9};
+  r.X = {1.0, 2.0, 4.0};
+  EXPECT_EQ(r.inverse(0.5), 0.0);        // no occurrence
+  EXPECT_EQ(r.inverse(0.52), 1.0);       // below the first level: the smallest value
+  EXPECT_DOUBLE_EQ(r.inverse(0.85), 3.0);  // level 0.7, half way from 2 to 4
+  EXPECT_EQ(r.inverse(1.0), 4.0);
+}
+
+}  // namespace
+}  // namespace endow
