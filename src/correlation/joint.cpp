@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "simulation/normal.h"
 #include "simulation/order.h"
@@ -74,6 +75,26 @@ double RegionQuantiles::inverse(double q) const {
   const std::size_t k = static_cast<std::size_t>(std::upper_bound(P.begin(), P.end(), p) - P.begin());
   const double w = (p - P[k - 1]) / (P[k] - P[k - 1]);
   return X[k - 1] + w * (X[k] - X[k - 1]);
+}
+
+double FULLZ(const std::vector<RegionSample>& regions) {
+  using Interval = std::pair<double, double>;
+  std::vector<Interval> zero{{0.0, 1.0}};
+  for (const RegionSample& r : regions) {
+    const double c = 1.0 - r.PO;
+    const Interval own[2] = {{0.0, c}, {c + r.PO * r.NEG_U, c + r.PO * (r.NEG_U + r.ZERO_U)}};
+    std::vector<Interval> next;
+    for (const Interval& z : zero) {
+      for (const Interval& o : own) {
+        const double lo = std::max(z.first, o.first), hi = std::min(z.second, o.second);
+        if (hi > lo) next.emplace_back(lo, hi);
+      }
+    }
+    zero = std::move(next);
+  }
+  double p = 0.0;
+  for (const Interval& z : zero) p += z.second - z.first;
+  return p;
 }
 
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,

@@ -36,6 +36,18 @@ struct RegionQuantiles {
 // RegionQuantiles from the sample quantiles X of U at the ranks QGRID(N).
 RegionQuantiles region_quantiles(std::uint64_t N, double PO, const std::vector<double>& X);
 
+// What a closed region leaves for the fully dependent total besides its percentiles: its
+// probability of occurrence and U's sample mean and fractions of zero and negative values.
+struct RegionSample {
+  double PO = 1, MEAN_U = 0, ZERO_U = 0, NEG_U = 0;
+};
+
+// The probability that the fully dependent total is 0. Region i is 0 at the levels
+// q <= 1 - PO_i and where U's quantile is 0, the levels from (1 - PO_i) + PO_i NEG_U to
+// (1 - PO_i) + PO_i (NEG_U + ZERO_U); the total is 0 where every region is (a sum of
+// regions of both signs cancels only at single levels).
+double FULLZ(const std::vector<RegionSample>& regions);
+
 struct JointTotal {
   std::array<double, 19> XPCT{};  // the total's sample quantiles at the 19 levels
   double PZERO = 0;               // fraction of the trials with a total of exactly 0

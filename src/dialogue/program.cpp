@@ -140,6 +140,7 @@ int Program::run() {
         break;
       case 9:
         if (st_.NREG > 1) totals();
+        unmatched_pairs();
         con_.stop();
         return 0;
       case 10:
@@ -170,10 +171,7 @@ void Program::new_region() {
 // add by the sum rule, and their simulated percentiles at each level add.
 void Program::addreg() {
   st_.TOTAL = SUMMO(st_.TOTAL, endowment().EMOM);
-  if (settings_.trials > 0) {
-    if (!st_.ESIM_CURRENT) st_.ESIM = simulate(pearson_levels()).EPCT;
-    for (std::size_t j = 0; j < st_.TSIM.size(); ++j) st_.TSIM[j] = st_.TSIM[j] + st_.ESIM[j];
-  }
+  if (settings_.trials > 0) close_simulated_region();
 }
 
 void Program::percent_levels() {

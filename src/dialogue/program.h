@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "dialogue/run.h"
 #include "dialogue/state.h"
+#include "correlation/nearest.h"
 #include "moments/endowment.h"
 #include "simulation/simend.h"
 
@@ -39,6 +40,13 @@ class Program {
   EndowmentMoments endowment() const;
   SimulatedPercentiles simulate(const std::array<double, 19>& PLEV) const;
   void simulated_totals(const Levels& PEARSON, const Levels& PLEV);
+  // The totals under dependence.
+  bool dependence_asked() const;
+  void close_simulated_region();
+  void write_fully_dependent(const Levels& PEARSON, const Levels& PLEV);
+  void write_joint(const Correlations& C, const Levels& PEARSON, const Levels& PLEV,
+                   const double* adjusted = nullptr);
+  void unmatched_pairs();
 
   Console& con_;
   const Settings& settings_;

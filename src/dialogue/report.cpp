@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "dialogue/program.h"
+#include "dialogue/tables.h"
 #include "moments/endowment.h"
 #include "moments/moments.h"
 #include "moments/rndsig.h"
@@ -34,7 +35,7 @@ const Layout kTableHead{
     R"~(/ 1X 70("-") T21 " PEARSON PERCENTILES FOR ENDOWMENT " / /)~"
     R"~( T14 "TONS" 2X "PROBABILITY " 12X "TONS" 2X "PROBABILITY" /)~"
     R"~( T14 "U3O8" 2X "COND UNCOND " 12X "U3O8" 2X "COND UNCOND" / 1X)~"};
-const Layout kReportRow{R"~(5X E12.5 3X F3.2 2X F5.4 5X E12.5 3X F3.2 2X F5.4)~"};
+
 
 const Layout kTotalsHead{R"~(/ 1X 70("-") T10 " TOTAL UNCONDITIONAL ENDOWMENT FOR " I2 " REGIONS")~"};
 const Layout kRegionLine{R"~(1X A20)~"};
@@ -42,14 +43,6 @@ const Layout kTotalMoments{
     R"~(/ 1X 70("-") T15 " UNCONDITIONAL ENDOWMENT : E(P0) = 1.0 " 1X / /)~"
     R"~( "  MEAN    :" 1P E12.5 "  CO.VAR'N:" E12.5 "  SKEWNESS:" E12.5 /)~"
     R"~( 23X "  KURTOSIS:" 1P E12.5 /)~"};
-const Layout kTotalsRow{R"~(5X E12.5 8X F5.4 5X E12.5 8X F5.4)~"};
-
-// The simulation check: the head of the Pearson table under its own title, with the number
-// of trials on the line below the rule; its rows are those of the Pearson tables.
-const Layout kSimulatedHead{
-    R"~(/ 1X 70("-") T20 " SIMULATED PERCENTILES FOR ENDOWMENT " / T29 I9 " TRIALS" / /)~"
-    R"~( T14 "TONS" 2X "PROBABILITY " 12X "TONS" 2X "PROBABILITY" /)~"
-    R"~( T14 "U3O8" 2X "COND UNCOND " 12X "U3O8" 2X "COND UNCOND" / 1X)~"};
 
 // The first-order shares of the variance by input, for U and for E side by side; a column
 // whose quantity has no variance stays empty and a line under the table says why.
@@ -62,56 +55,6 @@ const Layout kSharesRowE{R"~(1X A9 ":" T36 F6.4)~"};
 const Layout kSharesRowNone{R"~(1X A9 ":")~"};
 const Layout kNoSharesVariance{R"~(" NO SHARES OF " A1 " : IT HAS NO VARIANCE")~"};
 const Layout kNoSharesProbability{R"~(" NO SHARES OF E : PR(OCCUR) IS NOT A PROBABILITY")~"};
-
-// Where the Pearson table misleads: how many of the 19 levels differ from the simulated
-// table by more than 10 % of the simulated value, and the worst level with its difference.
-const Layout kPearsonOff{
-    R"~(/ " WARNING : PEARSON OFF BY OVER 10 % AT " I2 " LEVELS, WORST " F3.2 ":" F8.1 " %")~"};
-
-constexpr int kLevels = 19;
-constexpr int kRows = 10;
-using Levels = std::array<double, kLevels>;
-
-// The rows of a percentile table: levels 1 to 10 on the left, 11 to 19 on the right; in a
-// region's table each percentile X with its conditional and unconditional probabilities.
-void write_report_rows(Console& con, const Levels& X, const Levels& PLEV, const Levels& QLEV) {
-  for (int i = 0; i < kRows; ++i) {
-    auto row = con.open(kReportRow);
-    row.put(X[i]).put(PLEV[i]).put(QLEV[i]);
-    if (i + kRows < kLevels) row.put(X[i + kRows]).put(PLEV[i + kRows]).put(QLEV[i + kRows]);
-    row.close();
-  }
-}
-
-// The worst relative difference first: a simulated value of 0 makes any other Pearson
-// value infinitely far (its per cent is not finite and prints as asterisks).
-void write_pearson_check(Console& con, const Levels& pearson, const Levels& simulated,
-                         const Levels& PLEV) {
-  int32_t off = 0;
-  int worst = -1;
-  double worst_pct = 0.0;
-  for (int j = 0; j < kLevels; ++j) {
-    const double d = pearson[j] - simulated[j];
-    if (!(std::fabs(d) > 0.1 * std::fabs(simulated[j]))) continue;
-    ++off;
-    const double pct = simulated[j] == 0.0 ? std::copysign(HUGE_VAL, d) : 100.0 * d / simulated[j];
-    if (worst < 0 || std::fabs(pct) > std::fabs(worst_pct)) {
-      worst = j;
-      worst_pct = pct;
-    }
-  }
-  if (off > 0) con.write(kPearsonOff, {off, PLEV[worst], worst_pct});
-}
-
-// The rows of a totals' table: each percentile with its probability.
-void write_totals_rows(Console& con, const Levels& X, const Levels& PLEV) {
-  for (int i = 0; i < kRows; ++i) {
-    auto row = con.open(kTotalsRow);
-    row.put(X[i]).put(PLEV[i]);
-    if (i + kRows < kLevels) row.put(X[i + kRows]).put(PLEV[i + kRows]);
-    row.close();
-  }
-}
 
 }  // namespace
 
@@ -144,8 +87,8 @@ void Program::report() {
                                  PO, end.EMOM.MEAN, end.ESHAPE.CVAR, end.ESHAPE.SKEW,
                                  end.ESHAPE.KURT});
 
-  std::array<double, kLevels> QLEV{};
-  for (int j = 0; j < kLevels; ++j) {
+  Levels QLEV{};
+  for (std::size_t j = 0; j < QLEV.size(); ++j) {
     QLEV[j] = QUNC(pearson.PLEV[j], PO);
     pearson.XPCT[j] = RNDSIG(pearson.XPCT[j], 5);
   }
@@ -192,7 +135,7 @@ EndowmentMoments Program::endowment() const {
 }
 
 // The simulated percentiles of the factors as they stand, every time from the seed.
-SimulatedPercentiles Program::simulate(const std::array<double, kLevels>& PLEV) const {
+SimulatedPercentiles Program::simulate(const Levels& PLEV) const {
   const auto& fa = st_.factor;
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
@@ -204,23 +147,15 @@ SimulatedPercentiles Program::simulate(const std::array<double, kLevels>& PLEV) 
 // U their product over 100. The conditional percentiles are rounded and printed as the
 // Pearson ones; the unconditional ones are kept for the total over regions.
 void Program::simulated_report(const Levels& PEARSON, const Levels& PLEV, const Levels& QLEV) {
-  const SimulatedPercentiles sim = simulate(PLEV);
-  st_.ESIM = sim.EPCT;
+  st_.ESIM = simulate(PLEV);
   st_.ESIM_CURRENT = true;
+  const SimulatedPercentiles& sim = st_.ESIM;
 
-  std::array<double, kLevels> XPCT{};
-  for (int j = 0; j < kLevels; ++j) XPCT[j] = RNDSIG(sim.XPCT[j], 5);
-  con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
+  Levels XPCT{};
+  for (std::size_t j = 0; j < QLEV.size(); ++j) XPCT[j] = RNDSIG(sim.XPCT[j], 5);
+  write_simulated_head(con_, kSimulatedRule, {}, settings_.trials);
   write_report_rows(con_, XPCT, PLEV, QLEV);
   if (settings_.pearson_check) write_pearson_check(con_, PEARSON, XPCT, PLEV);
-}
-
-// Regions fully dependent: the total's percentile at each level is the sum of the regions'
-// simulated unconditional percentiles at that level.
-void Program::simulated_totals(const Levels& PEARSON, const Levels& PLEV) {
-  con_.write(kSimulatedHead, {static_cast<int32_t>(settings_.trials)});
-  write_totals_rows(con_, st_.TSIM, PLEV);
-  if (settings_.pearson_check) write_pearson_check(con_, PEARSON, st_.TSIM, PLEV);
 }
 
 void Program::totals() {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
+
+#include "correlation/pairs.h"
 
 namespace endow {
 
@@ -24,6 +27,12 @@ struct Settings {
   // With the simulation: a warning after every simulated table whose Pearson table
   // differs from it by more than 10 % at some level.
   bool pearson_check = false;
+  // Totals under dependence, with the simulation: one more simulated total at the stop for
+  // each correlation (0 to 1) with every pair of regions correlated by it, and one for the
+  // pairs file, whose pairs not listed take the first correlation (1 when none is given).
+  std::vector<double> correlations;
+  bool pairs_given = false;
+  std::vector<PairRow> pairs;
 
   static constexpr std::uint64_t kDefaultTrials = 1000000;
   static constexpr std::uint64_t kMinTrials = 1000;

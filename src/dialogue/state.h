@@ -10,7 +10,9 @@
 
 #include "laws/law.h"
 #include "moments/moments.h"
+#include "correlation/joint.h"
 #include "simulation/draw.h"
+#include "simulation/simend.h"
 
 namespace endow {
 
@@ -55,12 +57,16 @@ struct ProgramState {
   MOMENTS UMOM{};   // conditional endowment of the last report
   MOMENTS EMOM{};   // unconditional endowment of the last report
   std::array<FACTOR, kFactors> factor;
-  // With the simulation check: the simulated unconditional percentiles at the 19 levels of
-  // the factors as they stood at the last report (ESIM_CURRENT while no factor has been
-  // entered since), and their sum over the regions closed so far, as TOTAL is.
-  std::array<double, 19> ESIM{};
+  // With the simulation check: the simulation of the factors as they stood at the last
+  // report (ESIM_CURRENT while no factor has been entered since), and the sum over the
+  // regions closed so far of their simulated unconditional percentiles, as TOTAL is.
+  SimulatedPercentiles ESIM;
   bool ESIM_CURRENT = false;
   std::array<double, 19> TSIM{};
+  // What each closed region leaves for the simulated totals: its sample summary, and its
+  // quantile function when a total under dependence is asked for.
+  std::vector<RegionSample> CLOSED;
+  std::vector<RegionQuantiles> CLOSEDQ;
   // Size-class limits of the tonnage factor; a limit not given keeps the last value entered.
   std::array<double, kMaxClasses> CLO{}, CHI{};
 };

@@ -38,6 +38,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
 
   SimulatedEndowment out;
   double mean = 0.0, m2 = 0.0;  // Welford's running mean and sum of squared deviations
+  std::uint64_t zero = 0, neg = 0;
   std::vector<double> block(kBlock), u(4 * kBlock), x(4 * kBlock);
   const FactorDraw* draws[4] = {&a, &f, &t, &g};
   for (int pass = 0; !select.done() || pass == 0; ++pass) {
@@ -63,6 +64,8 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
           const double d = block[j] - mean;
           mean += d / static_cast<double>(i + j + 1);
           m2 += d * (block[j] - mean);
+          zero += block[j] == 0.0;
+          neg += block[j] < 0.0;
         }
       }
       select.take(std::span<const double>(block.data(), n));
@@ -72,6 +75,8 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
   }
   out.MEAN = mean;
   out.VAR = N > 1 ? m2 / static_cast<double>(N - 1) : 0.0;
+  out.ZERO = static_cast<double>(zero) / static_cast<double>(N);
+  out.NEG = static_cast<double>(neg) / static_cast<double>(N);
   out.passes = select.passes();
   for (std::size_t j = 0; j < P.size(); ++j) X[j] = select.value(j);
   return out;

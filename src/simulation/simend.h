@@ -24,6 +24,8 @@ namespace endow {
 struct SimulatedEndowment {
   double MEAN = 0;  // sample mean of U
   double VAR = 0;   // sample variance of U, divisor N - 1
+  double ZERO = 0;  // fraction of the trials with U = 0
+  double NEG = 0;   // fraction of the trials with U < 0
   int passes = 0;   // passes over the trials it took to find the quantiles
 };
 

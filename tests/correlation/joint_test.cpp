@@ -155,5 +155,24 @@ TEST(RegionQuantiles, InverseInterpolatesBetweenKeptLevels) {
   EXPECT_EQ(r.inverse(1.0), 4.0);
 }
 
+TEST(Fullz, ZeroWhereEveryRegionIsZero) {
+  struct Case {
+    std::string name;
+    std::vector<RegionSample> regions;
+    double p;
+  };
+  const Case cases[] = {
+      {"the least likely to fail sets it", {{0.6, 5, 0, 0}, {0.3, 2, 0, 0}, {0.8, 1, 0, 0}}, 0.2},
+      {"a region that always occurs", {{1.0, 5, 0, 0}, {0.3, 2, 0, 0}}, 0.0},
+      // U = 0 in a tenth of the trials extends the zero levels to 0.4 + 0.06.
+      {"U has an atom at 0", {{0.6, 5, 0.1, 0}, {0.2, 2, 0, 0}}, 0.46},
+      // U below 0 in a fifth of the trials: 0 up to 0.4, negative to 0.52, then 0 to 0.58;
+      // the other region is 0 up to 0.5.
+      {"U can be negative", {{0.6, 5, 0.1, 0.2}, {0.5, 2, 0, 0}}, 0.4},
+      {"no region", {}, 1.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(FULLZ(c.regions), c.p, 1e-15) << c.name;
+}
+
 }  // namespace
 }  // namespace endow

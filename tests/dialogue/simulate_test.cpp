@@ -172,6 +172,8 @@ TEST(SimulatedReport, OnlyWithTheOptionAndReproducible) {
       i += 15;
       continue;
     }
+    // The simulated total's record of its zero chance and mean, under its rows.
+    if (lines[i].starts_with("PROBABILITY OF A ZERO TOTAL :")) continue;
     stripped += lines[i] + "\n";
   }
   EXPECT_EQ(stripped, plain);

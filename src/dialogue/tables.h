@@ -1,0 +1,33 @@
+// The percentile tables the report, the totals and the simulation share: their rows, the
+// head of a simulated table under its rule, and the check of a Pearson table against a
+// simulated one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/console.h"
+
+namespace endow {
+
+using Levels = std::array<double, 19>;
+
+// The rows of a percentile table: levels 1 to 10 on the left, 11 to 19 on the right; in a
+// region's table each percentile X with its conditional and unconditional probabilities,
+// in a totals' table each percentile with its probability.
+void write_report_rows(Console& con, const Levels& X, const Levels& PLEV, const Levels& QLEV);
+void write_totals_rows(Console& con, const Levels& X, const Levels& PLEV);
+
+// A simulated table's head: its rule (a layout of the rule line, with any values), the
+// number of trials on the line below it and the two head lines of the Pearson table.
+void write_simulated_head(Console& con, const Layout& rule, std::initializer_list<Value> values,
+                          std::uint64_t trials);
+extern const Layout kSimulatedRule;  // " SIMULATED PERCENTILES FOR ENDOWMENT "
+
+// Where the Pearson table misleads: when it differs from the simulated table by more than
+// 10 % of the simulated value at some level, one warning with the number of such levels
+// and the worst level with its signed difference in per cent.
+void write_pearson_check(Console& con, const Levels& pearson, const Levels& simulated,
+                         const Levels& PLEV);
+
+}  // namespace endow
