@@ -50,7 +50,7 @@ constexpr std::string_view kHelp =
     "             tables; only with --simulate\n"
     "  --threads=N\n"
     "             threads of the simulation, from 1 to 1024 (default ENDOW_THREADS, else\n"
-    "             the machine's hardware threads); the tables do not depend on it\n"
+    "             the machine's hardware threads)\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
