@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -24,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/command_line.h"
+#include "dialogue/run.h"
 
 namespace endow {
 namespace {
@@ -54,6 +55,9 @@ class Terminal {
         if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(126);
         close(in);
       }
+      // The built-in settings, whatever the developer's environment holds.
+      unsetenv("ENDOW_ACCESS_CODE");
+      unsetenv("ENDOW_THREADS");
       std::vector<char*> argv;
       std::string program = ENDOW_PROGRAM;
       argv.push_back(program.data());
@@ -136,10 +140,10 @@ std::string slurp(const std::string& path) {
 // The in-process program at a terminal, as the reference for the bytes it writes.
 std::string in_process(const std::string& input) {
   std::istringstream in(input);
-  std::ostringstream out, err;
+  std::ostringstream out;
   Settings settings;
   settings.terminal = true;
-  main_program({}, settings, in, out, err);
+  run(in, out, settings);
   return out.str();
 }
 
