@@ -170,6 +170,7 @@ class Console {
   bool line_open_ = false;
   std::string buffer_;  // output not yet written to out_
   std::string line_;    // the input line last read
+  bool line_cut_ = false;  // line_ is too long, and its rest is still unread
   std::string lines_;   // with save: the lines of the read under way, each ended by LF
   std::vector<std::string> prompt_;  // with retry: the records sent since the last read
 };

@@ -163,6 +163,7 @@ double real_value(std::string_view v) {
 void Console::read_raw_line() {
   using traits = std::streambuf::traits_type;
   line_.clear();
+  line_cut_ = false;
   std::streambuf* sb = in_.rdbuf();
   if (sb == nullptr) fail("END OF INPUT");
   traits::int_type c = sb->sbumpc();
@@ -177,6 +178,7 @@ void Console::read_raw_line() {
     // kMaxLine + 1 characters held (the last may be the CR of a CR LF) and one more that is
     // not the LF: the line is too long. Nothing more of it is read.
     if (line_.size() == kMaxLine + 1) {
+      line_cut_ = true;
       fail("INPUT LINE LONGER THAN 1048576 CHARACTERS", Fault::LineLength, line_);
     }
     line_.push_back(ch);
@@ -225,7 +227,7 @@ void Console::accept() {
 
 void Console::retry_or_rethrow(const ConsoleError& e) {
   if (!retry_ || e.fault() == Fault::Other) throw e;
-  if (e.fault() == Fault::LineLength) {  // the rest of the over-long line is not read
+  if (line_cut_) {  // the rest of the over-long line, up to its line end, is not taken
     using traits = std::streambuf::traits_type;
     std::streambuf* sb = in_.rdbuf();
     for (traits::int_type c = sb->sbumpc(); !traits::eq_int_type(c, traits::eof()) &&

@@ -45,6 +45,10 @@ TEST(Retry, EachFaultIsNamedAndTypedAgain) {
       {long_line + "QQQ 1 1 1\n1 2 3\n",
        again("THE LINE \"" + std::string(40, 'Q') + "...\" IS LONGER THAN 1048576 CHARACTERS"),
        {1, 2, 3}},
+      // One character too many and then the line end: the next line is the next answer.
+      {long_line + "\n1 2 3\n",
+       again("THE LINE \"" + std::string(40, 'Q') + "...\" IS LONGER THAN 1048576 CHARACTERS"),
+       {1, 2, 3}},
       // A control character is not sent to the terminal.
       {"1\x1b[2J\n1 2 3\n", again("\"1?[2J\" IS NOT A NUMBER"), {1, 2, 3}},
       // Two faults: each record once, and the prompt each time.
