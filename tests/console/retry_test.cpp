@@ -98,7 +98,7 @@ TEST(Retry, IntegerFieldsToo) {
 }
 
 TEST(Retry, TheEndOfTheInputStillEndsTheRead) {
-  for (const std::string input : {"", "1 2\n", "bad\n"}) {
+  for (const char* input : {"", "1 2\n", "bad\n"}) {
     std::istringstream in(input);
     std::ostringstream out;
     Console console(in, out, ConsoleOptions{.retry = true});

@@ -134,7 +134,7 @@ TEST(Save, TheFileReplaysTheSession) {
 
 TEST(Save, AFileThatCannotBeCreatedIsAUsageError) {
   const std::string dir = testing::TempDir();
-  for (const std::string file : {dir + "no-such-directory/x", dir}) {
+  for (const std::string& file : {dir + "no-such-directory/x", dir}) {
     std::istringstream in("S\n");
     std::ostringstream out, err;
     const std::string arg = "--save=" + file;
