@@ -218,6 +218,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   }
   if (cl.save.empty()) return run(in, out, cl.settings);
   // The file is opened (created, or emptied) as named, before anything is read.
+  errno = 0;
   std::ofstream save(cl.save, std::ios::binary | std::ios::trunc);
   if (!save) {
     const int error = errno;
