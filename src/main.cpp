@@ -1,4 +1,6 @@
 // Console entry point: the program itself lives in endow::main_program.
+#include <unistd.h>
+
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,7 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return endow::main_program(args, endow::settings_from_environment(), std::cin, std::cout,
-                             std::cerr);
+  endow::Settings settings = endow::settings_from_environment();
+  settings.terminal = isatty(STDIN_FILENO) == 1;
+  return endow::main_program(args, settings, std::cin, std::cout, std::cerr);
 }

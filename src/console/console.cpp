@@ -157,7 +157,10 @@ void Console::Statement::complete_record() {
 // Console output
 
 Console::Console(std::istream& in, std::ostream& out, bool echo)
-    : in_(in), out_(out), echo_(echo) {}
+    : Console(in, out, ConsoleOptions{.echo = echo}) {}
+
+Console::Console(std::istream& in, std::ostream& out, const ConsoleOptions& options)
+    : in_(in), out_(out), echo_(options.echo), retry_(options.retry), save_(options.save) {}
 
 Console::~Console() {
   try {
@@ -176,6 +179,7 @@ void Console::write(const Layout& layout, std::initializer_list<Value> values) {
 }
 
 void Console::send_record(std::string_view columns) {
+  if (retry_) prompt_.emplace_back(columns);
   if (line_open_) buffer_.append(kLineEnd);
   if (columns.size() > 1) buffer_.append(columns.substr(1));  // column 1 is not shown
   line_open_ = true;

@@ -15,6 +15,15 @@
 // what() is the upper-case name of the failure ("END OF INPUT", "INVALID INTEGER",
 // "INVALID NUMBER", "INVALID REPEAT COUNT", "NUMBER LONGER THAN 100 CHARACTERS",
 // "NUMBER OUT OF RANGE", "INPUT LINE LONGER THAN 1048576 CHARACTERS").
+//
+// Retry (a person at a terminal). A read whose line holds a value that cannot be read does
+// not fail: the console prints one record naming the fault and quoting what was typed,
+// puts the targets of the read back to their values before it, sends again the records
+// written since the last read (its prompt) and reads again. The end of the input still
+// fails the read.
+//
+// Save. Every line of a read that completes is also written to the save stream, as typed
+// (its line end as LF), and the stream is flushed: the file replays the session.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "console/layout.h"
 
@@ -33,7 +43,32 @@ namespace endow {
 
 class ConsoleError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // The faults of a read that a person can put right by typing the line again; Other is
+  // every other failure (the end of the input, an arithmetic fault of the dialogue).
+  enum class Fault { Other, Integer, Number, RepeatCount, NumberLength, Range, LineLength };
+
+  explicit ConsoleError(const char* what) : std::runtime_error(what) {}
+  ConsoleError(const char* what, Fault fault, std::string_view typed)
+      : std::runtime_error(what), fault_(fault), typed_(typed) {}
+
+  Fault fault() const { return fault_; }
+  // The text that could not be read: the value, the field or the line.
+  const std::string& typed() const { return typed_; }
+
+ private:
+  Fault fault_ = Fault::Other;
+  std::string typed_;
+};
+
+struct ConsoleOptions {
+  // Write every line read back, followed by CR LF, right after it is read, so that a
+  // session fed from a file shows what a terminal would.
+  bool echo = false;
+  // Report a value that cannot be read and read again (the input is a person at a
+  // terminal) instead of failing.
+  bool retry = false;
+  // Where every accepted line is also written (none when null).
+  std::ostream* save = nullptr;
 };
 
 // A value of a write statement; a span stands for its elements in order.
@@ -49,6 +84,7 @@ class Console {
   // With echo, every line read is written back, followed by CR LF, right after it is read,
   // so that a session fed from a file shows what a terminal would.
   Console(std::istream& in, std::ostream& out, bool echo = false);
+  Console(std::istream& in, std::ostream& out, const ConsoleOptions& options);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -118,14 +154,25 @@ class Console {
   void begin_read();
   void next_line();  // reads line_, echoes it
   void read_raw_line();
+  void read_fields(const Layout& fields, std::span<const Target> targets);
+  // The read completed: its lines go to the save stream, and a new prompt begins.
+  void accept();
+  // The read failed: rethrows unless it can be typed again; else reports the fault, drops
+  // the lines of the read and sends the prompt again.
+  void retry_or_rethrow(const ConsoleError& e);
   void spill();
 
   std::istream& in_;
   std::ostream& out_;
   bool echo_;
+  bool retry_;
+  std::ostream* save_;
   bool line_open_ = false;
   std::string buffer_;  // output not yet written to out_
   std::string line_;    // the input line last read
+  bool line_cut_ = false;  // line_ is too long, and its rest is still unread
+  std::string lines_;   // with save: the lines of the read under way, each ended by LF
+  std::vector<std::string> prompt_;  // with retry: the records sent since the last read
 };
 
 }  // namespace endow

@@ -9,6 +9,8 @@
 #include <streambuf>
 #include <string>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include "console/console.h"
 
@@ -18,7 +20,48 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+using Fault = ConsoleError::Fault;
+
 [[noreturn]] void fail(const char* name) { throw ConsoleError(name); }
+[[noreturn]] void fail(const char* name, Fault fault, std::string_view typed) {
+  throw ConsoleError(name, fault, typed);
+}
+
+// The typed text as the retry record quotes it: at most 40 characters (then "..."), and a
+// control character shown as "?" so that it cannot act on the terminal.
+std::string quoted(std::string_view typed) {
+  constexpr std::size_t kShown = 40;
+  std::string q = "\"";
+  for (std::size_t i = 0; i < typed.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(typed[i]);
+    q.push_back(c < 0x20 || c == 0x7f ? '?' : typed[i]);
+  }
+  if (typed.size() > kShown) q.append("...");
+  q.push_back('"');
+  return q;
+}
+
+// The retry record (column 1 is the carriage-control column): the fault and what was typed.
+std::string retry_record(const ConsoleError& e) {
+  const std::string q = quoted(e.typed());
+  std::string what;
+  switch (e.fault()) {
+    case Fault::Integer: what = q + " IS NOT A WHOLE NUMBER"; break;
+    case Fault::Number: what = q + " IS NOT A NUMBER"; break;
+    case Fault::RepeatCount: what = q + " DOES NOT START WITH A REPEAT COUNT OF 1 OR MORE"; break;
+    case Fault::NumberLength: what = q + " IS LONGER THAN 100 CHARACTERS"; break;
+    case Fault::Range: what = q + " IS OUT OF RANGE"; break;
+    case Fault::LineLength: what = "THE LINE " + q + " IS LONGER THAN 1048576 CHARACTERS"; break;
+    case Fault::Other: what = e.what(); break;
+  }
+  return " ERROR : " + what + " - TYPE IT AGAIN";
+}
+
+std::string_view trimmed(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return field.substr(first, field.find_last_not_of(' ') + 1 - first);
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -30,27 +73,29 @@ std::int32_t integer_field(std::string_view field) {
   }
   if (text.empty()) return 0;
   const std::size_t first = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  if (first == text.size()) fail("INVALID INTEGER");  // a sign alone
+  if (first == text.size()) fail("INVALID INTEGER", Fault::Integer, trimmed(field));  // a sign alone
   for (std::size_t i = first; i < text.size(); ++i) {
-    if (!is_digit(text[i])) fail("INVALID INTEGER");
+    if (!is_digit(text[i])) fail("INVALID INTEGER", Fault::Integer, trimmed(field));
   }
   const char* begin = text.data() + (text[0] == '+' ? 1 : 0);  // from_chars takes no plus
   std::int32_t value = 0;
   const auto res = std::from_chars(begin, text.data() + text.size(), value);
-  if (res.ec == std::errc::result_out_of_range) fail("NUMBER OUT OF RANGE");
+  if (res.ec == std::errc::result_out_of_range) {
+    fail("NUMBER OUT OF RANGE", Fault::Range, trimmed(field));
+  }
   return value;
 }
 
-// Repeat count of r*v: unsigned digits, at least 1; a huge count just means "all".
-std::uint64_t repeat_count(std::string_view r) {
-  if (r.empty()) fail("INVALID REPEAT COUNT");
+// Repeat count r of the item r*v: unsigned digits, at least 1; a huge count just means "all".
+std::uint64_t repeat_count(std::string_view r, std::string_view item) {
+  if (r.empty()) fail("INVALID REPEAT COUNT", Fault::RepeatCount, item);
   for (const char c : r) {
-    if (!is_digit(c)) fail("INVALID REPEAT COUNT");
+    if (!is_digit(c)) fail("INVALID REPEAT COUNT", Fault::RepeatCount, item);
   }
   std::uint64_t value = 0;
   const auto res = std::from_chars(r.data(), r.data() + r.size(), value);
   if (res.ec == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
-  if (value == 0) fail("INVALID REPEAT COUNT");
+  if (value == 0) fail("INVALID REPEAT COUNT", Fault::RepeatCount, item);
   return value;
 }
 
@@ -65,7 +110,9 @@ locale_t c_locale() {
 // range, strtod in the C locale tells overflow (an error) from underflow (the correctly
 // rounded subnormal or zero).
 double real_value(std::string_view v) {
-  if (v.size() > Console::kMaxNumber) fail("NUMBER LONGER THAN 100 CHARACTERS");
+  if (v.size() > Console::kMaxNumber) {
+    fail("NUMBER LONGER THAN 100 CHARACTERS", Fault::NumberLength, v);
+  }
   char buf[Console::kMaxNumber + 2];  // the value with "e" inserted, and a terminating NUL
   std::size_t n = 0;
   std::size_t i = 0;
@@ -84,26 +131,26 @@ double real_value(std::string_view v) {
     buf[n++] = v[i++];
     digits += copy_digits();
   }
-  if (digits == 0) fail("INVALID NUMBER");
+  if (digits == 0) fail("INVALID NUMBER", Fault::Number, v);
   if (i < v.size()) {
     const char c = v[i];
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
       ++i;
     } else if (c != '+' && c != '-') {  // a sign alone starts an exponent
-      fail("INVALID NUMBER");
+      fail("INVALID NUMBER", Fault::Number, v);
     }
     buf[n++] = 'e';
     if (i < v.size() && (v[i] == '+' || v[i] == '-')) buf[n++] = v[i++];
-    if (copy_digits() == 0 || i != v.size()) fail("INVALID NUMBER");
+    if (copy_digits() == 0 || i != v.size()) fail("INVALID NUMBER", Fault::Number, v);
   }
   buf[n] = '\0';
   double value = 0.0;
   const auto res = std::from_chars(buf, buf + n, value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     value = strtod_l(buf, nullptr, c_locale());
-    if (std::isinf(value)) fail("NUMBER OUT OF RANGE");
+    if (std::isinf(value)) fail("NUMBER OUT OF RANGE", Fault::Range, v);
   } else if (res.ec != std::errc() || res.ptr != buf + n) {
-    fail("INVALID NUMBER");
+    fail("INVALID NUMBER", Fault::Number, v);
   }
   return value;
 }
@@ -116,6 +163,7 @@ double real_value(std::string_view v) {
 void Console::read_raw_line() {
   using traits = std::streambuf::traits_type;
   line_.clear();
+  line_cut_ = false;
   std::streambuf* sb = in_.rdbuf();
   if (sb == nullptr) fail("END OF INPUT");
   traits::int_type c = sb->sbumpc();
@@ -129,11 +177,16 @@ void Console::read_raw_line() {
     }
     // kMaxLine + 1 characters held (the last may be the CR of a CR LF) and one more that is
     // not the LF: the line is too long. Nothing more of it is read.
-    if (line_.size() == kMaxLine + 1) fail("INPUT LINE LONGER THAN 1048576 CHARACTERS");
+    if (line_.size() == kMaxLine + 1) {
+      line_cut_ = true;
+      fail("INPUT LINE LONGER THAN 1048576 CHARACTERS", Fault::LineLength, line_);
+    }
     line_.push_back(ch);
   }
   if (ended_by_lf && !line_.empty() && line_.back() == '\r') line_.pop_back();
-  if (line_.size() > kMaxLine) fail("INPUT LINE LONGER THAN 1048576 CHARACTERS");
+  if (line_.size() > kMaxLine) {
+    fail("INPUT LINE LONGER THAN 1048576 CHARACTERS", Fault::LineLength, line_);
+  }
 }
 
 void Console::next_line() {
@@ -151,12 +204,43 @@ void Console::next_line() {
     buffer_.append(line_);
     buffer_.append(kLineEnd);
   }
+  if (save_ != nullptr) {
+    lines_.append(line_);
+    lines_.push_back('\n');
+  }
   line_open_ = false;  // the user's own line end has ended the line
 }
 
 void Console::begin_read() {
   end_open_line();  // the user types on the line below the prompt
   next_line();
+}
+
+void Console::accept() {
+  if (save_ != nullptr && !lines_.empty()) {
+    save_->write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+    save_->flush();
+  }
+  lines_.clear();
+  prompt_.clear();
+}
+
+void Console::retry_or_rethrow(const ConsoleError& e) {
+  if (!retry_ || e.fault() == Fault::Other) throw e;
+  if (line_cut_) {  // the rest of the over-long line, up to its line end, is not taken
+    using traits = std::streambuf::traits_type;
+    std::streambuf* sb = in_.rdbuf();
+    for (traits::int_type c = sb->sbumpc(); !traits::eq_int_type(c, traits::eof()) &&
+                                            traits::to_char_type(c) != '\n';
+         c = sb->sbumpc()) {
+    }
+  }
+  lines_.clear();
+  std::vector<std::string> prompt = std::move(prompt_);
+  prompt_.clear();
+  send_record(retry_record(e));
+  prompt_.clear();  // the record is not part of the prompt
+  for (const std::string& record : prompt) send_record(record);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -169,6 +253,39 @@ void Console::read(const Layout& fields, std::initializer_list<Target> targets) 
 void Console::read(const Layout& fields, std::span<const Target> targets) {
   if (!fields.only_a_and_i_fields()) throw std::invalid_argument("read layout with items other than A and I fields");
   if (!targets.empty() && !fields.reverts_to_field()) throw std::invalid_argument("read layout without fields");
+  if (!retry_) {
+    read_fields(fields, targets);
+    accept();
+    return;
+  }
+  // The targets as they were, to be put back before the read starts again.
+  std::vector<std::variant<std::monostate, std::string, std::int32_t>> before;
+  before.reserve(targets.size());
+  for (const Target& target : targets) {
+    if (const auto* s = std::get_if<std::string*>(&target); s != nullptr && *s != nullptr) {
+      before.emplace_back(**s);
+    } else if (const auto* i = std::get_if<std::int32_t*>(&target); i != nullptr && *i != nullptr) {
+      before.emplace_back(**i);
+    } else {
+      before.emplace_back();
+    }
+  }
+  for (;;) {
+    try {
+      read_fields(fields, targets);
+      break;
+    } catch (const ConsoleError& e) {
+      retry_or_rethrow(e);
+      for (std::size_t k = 0; k < targets.size(); ++k) {
+        if (const auto* s = std::get_if<std::string>(&before[k])) *std::get<std::string*>(targets[k]) = *s;
+        if (const auto* i = std::get_if<std::int32_t>(&before[k])) *std::get<std::int32_t*>(targets[k]) = *i;
+      }
+    }
+  }
+  accept();
+}
+
+void Console::read_fields(const Layout& fields, std::span<const Target> targets) {
   begin_read();
   LayoutWalker walker(fields);
   std::size_t pos = 0;  // read position in line_
@@ -227,7 +344,7 @@ class Console::ListReader {
       std::string_view value = token;
       const std::size_t star = token.find('*');
       if (star != std::string_view::npos) {
-        repeat = repeat_count(token.substr(0, star));
+        repeat = repeat_count(token.substr(0, star), token);
         value = token.substr(star + 1);
       }
       const bool empty = value.empty();  // r* alone: r empty values
@@ -285,8 +402,30 @@ void Console::read_list(std::initializer_list<double*> targets) {
 }
 
 void Console::read_list(std::span<double* const> targets) {
-  begin_read();
-  ListReader(*this).run(targets);
+  if (!retry_) {
+    begin_read();
+    ListReader(*this).run(targets);
+    accept();
+    return;
+  }
+  // The targets as they were, to be put back before the read starts again.
+  std::vector<double> before(targets.size(), 0.0);
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    if (targets[k] != nullptr) before[k] = *targets[k];
+  }
+  for (;;) {
+    try {
+      begin_read();
+      ListReader(*this).run(targets);
+      break;
+    } catch (const ConsoleError& e) {
+      retry_or_rethrow(e);
+      for (std::size_t k = 0; k < targets.size(); ++k) {
+        if (targets[k] != nullptr) *targets[k] = before[k];
+      }
+    }
+  }
+  accept();
 }
 
 }  // namespace endow

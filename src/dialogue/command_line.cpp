@@ -1,9 +1,17 @@
 #include "dialogue/command_line.h"
 
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "dialogue/version.h"
 
@@ -12,7 +20,7 @@ namespace endow {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: endow [--echo] [--simulate[=N]] [--seed=S]\n"
+    "Usage: endow [--echo] [--save=FILE] [--simulate[=N] [--seed=S]] [--threads=N]\n"
     "       endow --help | --version\n"
     "\n"
     "Interactive estimate of the uranium endowment of geological regions. For each region\n"
@@ -23,17 +31,26 @@ constexpr std::string_view kHelp =
     "stops and, after two or more regions (task R), prints their total. An empty line at\n"
     "the task prompt lists the tasks.\n"
     "\n"
-    "Options:\n"
+    "At a terminal, a value that cannot be read is reported and typed again; from a file\n"
+    "or a pipe it ends the run.\n"
+    "\n"
+    "Options (a value follows its option after '=' or as the next argument):\n"
     "  --echo     write every line read back to the console, so that a session fed from\n"
     "             a file or a pipe (endow --echo < session.txt) shows what a person at a\n"
-    "             terminal would have seen\n"
+    "             terminal would have seen; at a terminal it adds nothing\n"
+    "  --save=FILE\n"
+    "             also write every line the program accepts to FILE, as typed, so that\n"
+    "             endow --echo < FILE replays the session\n"
     "  --simulate[=N]\n"
     "             follow every endowment report, and the totals, by the same percentiles\n"
     "             estimated from N simulated trials of the same model (N from 1000 to\n"
     "             100000000, default 1000000)\n"
     "  --seed=S   seed of the simulated trials, a whole number from 0 to\n"
     "             18446744073709551615 (default 1); the same seed and N give the same\n"
-    "             tables\n"
+    "             tables; only with --simulate\n"
+    "  --threads=N\n"
+    "             threads of the simulation, from 1 to 1024 (default ENDOW_THREADS, else\n"
+    "             the machine's hardware threads)\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -41,12 +58,16 @@ constexpr std::string_view kHelp =
     "  ENDOW_ACCESS_CODE  access code of the truncation switch task (* followed by the\n"
     "                     code); its first three characters count, and when it is unset\n"
     "                     or empty the built-in code applies\n"
+    "  ENDOW_THREADS      threads of the simulation when --threads is not given, from 1\n"
+    "                     to 1024; unset or empty: the machine's hardware threads\n"
     "\n"
     "Exit status:\n"
     "  0  the session ended with task S\n"
-    "  1  an input error (not a number, end of input, a line too long) or a negative\n"
-    "     product of size-class limits\n"
+    "  1  the end of the input, an input error read from a file or a pipe (not a number,\n"
+    "     a line too long) or a negative product of size-class limits\n"
     "  2  a command-line usage error\n";
+
+constexpr std::string_view kTryHelp = " (try 'endow --help')";
 
 // A whole number in decimal digits only, within [lo, hi].
 bool parse_count(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::uint64_t& out) {
@@ -61,60 +82,127 @@ bool parse_count(std::string_view text, std::uint64_t lo, std::uint64_t hi, std:
   return true;
 }
 
+// An argument as a usage error quotes it: a control character (a line end above all) is
+// shown as "?", so that the error stays one line.
+std::string shown(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return s;
+}
+
+CommandLine usage_error(CommandLine cl, std::string message) {
+  cl.action = CommandLine::Action::Error;
+  cl.error = "endow: " + shown(message) + std::string(kTryHelp);
+  return cl;
+}
+
 }  // namespace
 
-CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base) {
+CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base,
+                               std::string_view threads_environment) {
   CommandLine cl;
   cl.settings = base;
+  // --help and --version win over every other argument, wherever they stand.
   for (const std::string_view arg : args) {
-    if (arg == "--help") {
-      cl.action = CommandLine::Action::Help;
+    if (arg == "--help" || arg == "--version") {
+      cl.action = arg == "--help" ? CommandLine::Action::Help : CommandLine::Action::Version;
       return cl;
     }
-    if (arg == "--version") {
-      cl.action = CommandLine::Action::Version;
-      return cl;
+  }
+  const auto trials_error = [&](std::string_view value) {
+    return usage_error(cl, "the number of trials in '--simulate=" + std::string(value) +
+                               "' must be a whole number from 1000 to 100000000");
+  };
+  const auto needs_value = [&](std::string_view option) {
+    return usage_error(cl, "the option '" + std::string(option) + "' needs a value");
+  };
+  // Two spellings the parser below would take for others: an empty number of trials
+  // (it reads as --simulate alone) and a value given to --echo.
+  for (const std::string_view arg : args) {
+    if (arg == "--simulate=") return trials_error("");
+    if (arg.starts_with("--echo=")) {
+      return usage_error(cl, "the option '--echo' takes no value: '" + std::string(arg) + "'");
     }
-    if (arg == "--echo") {
-      cl.settings.echo = true;
-      continue;
+  }
+
+  CLI::App app{"endow"};
+  app.set_help_flag();  // the help text is kHelp
+  app.allow_extras();   // reported below, the first one by name
+  bool echo = false;
+  std::string simulate, seed, threads, save;
+  app.add_flag("--echo", echo);
+  // Every option takes at most one value: alone it has none, so that "--seed --echo" is
+  // the missing seed and the option --echo, not a seed "--echo". The last one given counts.
+  const auto option = [&](const char* name, std::string& value) {
+    return app.add_option(name, value)
+        ->expected(0, 1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  };
+  const CLI::Option* simulate_option = option("--simulate", simulate);
+  const CLI::Option* seed_option = option("--seed", seed);
+  const CLI::Option* threads_option = option("--threads", threads);
+  const CLI::Option* save_option = option("--save", save);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    return usage_error(cl, e.what());
+  }
+  if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
+    return usage_error(cl, "unrecognized argument '" + extras.front() + "'");
+  }
+
+  cl.settings.echo = cl.settings.echo || echo;
+  if (simulate_option->count() > 0) {
+    cl.settings.trials = Settings::kDefaultTrials;
+    if (!simulate.empty() &&
+        !parse_count(simulate, Settings::kMinTrials, Settings::kMaxTrials, cl.settings.trials)) {
+      return trials_error(simulate);
     }
-    if (arg == "--simulate") {
-      cl.settings.trials = Settings::kDefaultTrials;
-      continue;
+  }
+  if (seed_option->count() > 0) {
+    if (seed.empty()) return needs_value("--seed");
+    if (!parse_count(seed, 0, std::numeric_limits<std::uint64_t>::max(), cl.settings.seed)) {
+      return usage_error(cl, "the seed in '--seed=" + seed +
+                                 "' must be a whole number from 0 to 18446744073709551615");
     }
-    constexpr std::string_view kSimulate = "--simulate=";
-    if (arg.starts_with(kSimulate)) {
-      if (parse_count(arg.substr(kSimulate.size()), Settings::kMinTrials, Settings::kMaxTrials,
-                      cl.settings.trials)) {
-        continue;
-      }
-      cl.action = CommandLine::Action::Error;
-      cl.error = "endow: the number of trials in '" + std::string(arg) +
-                 "' must be a whole number from 1000 to 100000000 (try 'endow --help')";
-      return cl;
+    if (simulate_option->count() == 0) {
+      return usage_error(cl, "the option '--seed' applies only with '--simulate'");
     }
-    constexpr std::string_view kSeed = "--seed=";
-    if (arg.starts_with(kSeed)) {
-      if (parse_count(arg.substr(kSeed.size()), 0, std::numeric_limits<std::uint64_t>::max(),
-                      cl.settings.seed)) {
-        continue;
-      }
-      cl.action = CommandLine::Action::Error;
-      cl.error = "endow: the seed in '" + std::string(arg) +
-                 "' must be a whole number from 0 to 18446744073709551615 (try 'endow --help')";
-      return cl;
+  }
+  // The environment's number of threads is the default; a malformed one is an error even
+  // when --threads overrides it, so that the setting is never silently wrong.
+  std::uint64_t count = 0;
+  if (!threads_environment.empty()) {
+    if (!parse_count(threads_environment, 1, Settings::kMaxThreads, count)) {
+      return usage_error(cl, "the number of threads in ENDOW_THREADS='" +
+                                 std::string(threads_environment) +
+                                 "' must be a whole number from 1 to 1024");
     }
-    cl.action = CommandLine::Action::Error;
-    cl.error = "endow: unrecognized argument '" + std::string(arg) + "' (try 'endow --help')";
-    return cl;
+    cl.settings.threads = static_cast<std::uint32_t>(count);
+  }
+  if (threads_option->count() > 0) {
+    if (threads.empty()) return needs_value("--threads");
+    if (!parse_count(threads, 1, Settings::kMaxThreads, count)) {
+      return usage_error(cl, "the number of threads in '--threads=" + threads +
+                                 "' must be a whole number from 1 to 1024");
+    }
+    cl.settings.threads = static_cast<std::uint32_t>(count);
+  }
+  if (save_option->count() > 0) {
+    if (save.empty()) return needs_value("--save");
+    cl.save = save;
   }
   return cl;
 }
 
 int main_program(std::span<const std::string_view> args, const Settings& base, std::istream& in,
                  std::ostream& out, std::ostream& err) {
-  const CommandLine cl = parse_command_line(args, base);
+  const char* threads = std::getenv("ENDOW_THREADS");
+  const CommandLine cl = parse_command_line(args, base, threads == nullptr ? "" : threads);
   switch (cl.action) {
     case CommandLine::Action::Help:
       out << kHelp << std::flush;
@@ -128,7 +216,19 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
     case CommandLine::Action::Run:
       break;
   }
-  return run(in, out, cl.settings);
+  if (cl.save.empty()) return run(in, out, cl.settings);
+  // The file is opened (created, or emptied) as named, before anything is read.
+  errno = 0;
+  std::ofstream save(cl.save, std::ios::binary | std::ios::trunc);
+  if (!save) {
+    const int error = errno;
+    err << "endow: cannot create the file '" << shown(cl.save) << "' of --save"
+        << (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) << kTryHelp
+        << '\n'
+        << std::flush;
+    return 2;
+  }
+  return run(in, out, cl.settings, &save);
 }
 
 }  // namespace endow

@@ -1,5 +1,6 @@
-// Command-line conventions around the interactive program: --help, --version, --echo.
-// Without options the program is exactly the interactive dialogue.
+// The command line around the interactive program: --help, --version, --echo, --save and
+// the options of the simulation check. Without options the program is exactly the
+// interactive dialogue.
 #pragma once
 
 #include <iosfwd>
@@ -16,14 +17,18 @@ struct CommandLine {
   Action action = Action::Run;
   Settings settings;
   std::string error;  // one-line usage error when action is Error
+  std::string save;   // --save: the file every accepted line is also written to (empty: none)
 };
 
 // Parses the arguments after the program name. The settings start from `base` (the
-// environment's), and options change them.
-CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base);
+// environment's), and options change them; `threads_environment` is the value of
+// ENDOW_THREADS (empty when unset), the default of --threads.
+CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base,
+                               std::string_view threads_environment = {});
 
 // The whole program as main() runs it: parses the arguments, then prints help or version
-// text (exit 0), a usage error to err (exit 2), or runs the session (exit 0 or 1).
+// text (exit 0), a usage error to err (exit 2), or runs the session (exit 0 or 1). It
+// reads ENDOW_THREADS, and creates the file of --save before the session reads anything.
 int main_program(std::span<const std::string_view> args, const Settings& base, std::istream& in,
                  std::ostream& out, std::ostream& err);
 

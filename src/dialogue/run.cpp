@@ -22,8 +22,11 @@ Settings settings_from_environment() {
   return s;
 }
 
-int run(std::istream& in, std::ostream& out, const Settings& settings) {
-  Console con(in, out, settings.echo);
+int run(std::istream& in, std::ostream& out, const Settings& settings, std::ostream* save) {
+  Console con(in, out,
+              ConsoleOptions{.echo = settings.echo && !settings.terminal,
+                             .retry = settings.terminal,
+                             .save = save});
   try {
     Program program(con, settings);
     return program.run();

@@ -15,13 +15,18 @@ struct Settings {
   // Access code of the truncation switch task: exactly three characters, blank-padded.
   std::string access_code = "QJW";
   // Write every line read back to the console, so that a session fed from a file shows
-  // what a terminal would have shown.
+  // what a terminal would have shown (not at a terminal, which shows the typing itself).
   bool echo = false;
+  // Standard input is a terminal (main decides it): a value that cannot be read is
+  // reported and typed again instead of ending the run.
+  bool terminal = false;
   // Simulation check of the percentiles: the number of trials behind the simulated table
   // that follows every endowment report and the totals (0: no simulation, otherwise
   // kMinTrials to kMaxTrials), and the seed of the trials.
   std::uint64_t trials = 0;
   std::uint64_t seed = kDefaultSeed;
+  // Threads of the simulation (0: the machine's hardware threads).
+  std::uint32_t threads = 0;
   // After every report, the first-order shares of the variance of U and E by input.
   bool sensitivity = false;
   // With the simulation: a warning after every simulated table whose Pearson table
@@ -38,12 +43,15 @@ struct Settings {
   static constexpr std::uint64_t kMinTrials = 1000;
   static constexpr std::uint64_t kMaxTrials = 100000000;
   static constexpr std::uint64_t kDefaultSeed = 1;
+  static constexpr std::uint32_t kMaxThreads = 1024;
 };
 
 // Settings from the process environment (ENDOW_ACCESS_CODE).
 Settings settings_from_environment();
 
 // Runs one session. Returns 0 after the stop task, 1 after an input or arithmetic error.
-int run(std::istream& in, std::ostream& out, const Settings& settings);
+// With a save stream, every line the session accepts is also written there, as typed.
+int run(std::istream& in, std::ostream& out, const Settings& settings,
+        std::ostream* save = nullptr);
 
 }  // namespace endow

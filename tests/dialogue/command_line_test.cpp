@@ -71,6 +71,11 @@ TEST(CommandLine, SimulationOptions) {
   const auto unrecognized = [](std::string arg) {
     return "endow: unrecognized argument '" + arg + "' (try 'endow --help')\n";
   };
+  const auto needs_value = [](std::string option) {
+    return "endow: the option '" + option + "' needs a value (try 'endow --help')\n";
+  };
+  const std::string seed_alone =
+      "endow: the option '--seed' applies only with '--simulate' (try 'endow --help')\n";
   const std::uint64_t seed = Settings::kDefaultSeed;
   const Case cases[] = {
       {{}, 0, seed, ""},
@@ -80,7 +85,11 @@ TEST(CommandLine, SimulationOptions) {
       {{"--simulate=0001000"}, 1000, seed, ""},
       {{"--simulate=5000", "--simulate"}, 1000000, seed, ""},
       {{"--seed=0", "--simulate=2000"}, 2000, 0, ""},
-      {{"--seed=18446744073709551615"}, 0, 18446744073709551615u, ""},
+      {{"--simulate", "--seed=18446744073709551615"}, 1000000, 18446744073709551615u, ""},
+      // A value after '=' or as the next argument, the number of trials too.
+      {{"--simulate", "--seed", "3"}, 1000000, 3, ""},
+      {{"--seed", "7", "--simulate", "5000"}, 5000, 7, ""},
+      {{"--simulate", "--seed=3", "--seed", "4"}, 1000000, 4, ""},
       {{"--simulate=999"}, 0, 0, trials_error("--simulate=999")},
       {{"--simulate=100000001"}, 0, 0, trials_error("--simulate=100000001")},
       {{"--simulate=99999999999999999999999"}, 0, 0,
@@ -92,7 +101,13 @@ TEST(CommandLine, SimulationOptions) {
       {{"--seed=18446744073709551616"}, 0, 0, seed_error("--seed=18446744073709551616")},
       {{"--seed=-1"}, 0, 0, seed_error("--seed=-1")},
       {{"--seed=0x10"}, 0, 0, seed_error("--seed=0x10")},
-      {{"--seed"}, 0, 0, unrecognized("--seed")},
+      {{"--simulate", "--seed"}, 0, 0, needs_value("--seed")},
+      {{"--seed", "--simulate"}, 0, 0, needs_value("--seed")},
+      {{"--simulate", "--seed="}, 0, 0, needs_value("--seed")},
+      {{"--seed=3"}, 0, 0, seed_alone},
+      {{"--seed", "3"}, 0, 0, seed_alone},
+      {{"--simulate", "5000", "extra"}, 0, 0, unrecognized("extra")},
+      {{"--simulate", "abc"}, 0, 0, trials_error("--simulate=abc")},
       {{"--simulate5000"}, 0, 0, unrecognized("--simulate5000")},
   };
   for (const auto& c : cases) {
@@ -111,9 +126,80 @@ TEST(CommandLine, SimulationOptions) {
   }
 }
 
+TEST(CommandLine, Threads) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string_view environment;  // ENDOW_THREADS ("" when unset)
+    std::uint32_t threads;         // expected when accepted
+    std::string err;               // else the usage error, without its line end
+  };
+  const auto bad = [](std::string arg) {
+    return "endow: the number of threads in '" + arg +
+           "' must be a whole number from 1 to 1024 (try 'endow --help')";
+  };
+  const auto bad_environment = [](std::string value) {
+    return "endow: the number of threads in ENDOW_THREADS='" + value +
+           "' must be a whole number from 1 to 1024 (try 'endow --help')";
+  };
+  const Case cases[] = {
+      {{}, "", 0, ""},
+      {{"--threads=1"}, "", 1, ""},
+      {{"--threads", "1024"}, "", 1024, ""},
+      {{"--threads=4", "--simulate"}, "", 4, ""},
+      {{}, "8", 8, ""},
+      {{"--threads=2"}, "8", 2, ""},
+      {{"--threads=0"}, "", 0, bad("--threads=0")},
+      {{"--threads=1025"}, "", 0, bad("--threads=1025")},
+      {{"--threads=4294967297"}, "", 0, bad("--threads=4294967297")},
+      {{"--threads=-1"}, "", 0, bad("--threads=-1")},
+      {{"--threads"}, "", 0, "endow: the option '--threads' needs a value (try 'endow --help')"},
+      {{}, "0", 0, bad_environment("0")},
+      {{}, "four", 0, bad_environment("four")},
+      {{"--threads=2"}, " 8", 0, bad_environment(" 8")},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parse_command_line(c.args, Settings{}, c.environment);
+    const std::string what = (c.args.empty() ? std::string() : std::string(c.args[0])) + " / " +
+                             std::string(c.environment);
+    if (c.err.empty()) {
+      EXPECT_EQ(cl.action, CommandLine::Action::Run) << what << ": " << cl.error;
+      EXPECT_EQ(cl.settings.threads, c.threads) << what;
+    } else {
+      EXPECT_EQ(cl.action, CommandLine::Action::Error) << what;
+      EXPECT_EQ(cl.error, c.err) << what;
+    }
+  }
+}
+
+// Whatever is wrong, the error is one line on standard error, nothing else is written and
+// the status is 2; --help and --version win wherever they stand.
+TEST(CommandLine, EveryUsageErrorIsOneLine) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {"--bogus"}, {"--echo=1"}, {"--echo=false"}, {"--save"}, {"--save="},
+      {"--simulate=x\ny"}, {"--seed=1\n2", "--simulate"}, {"bad\nname"}, {"--", "--echo"},
+      {"-"}, {"--threads", "--echo"}, {"--save=/nonexistent-dir/x\ny"},
+  };
+  for (const auto& args : cases) {
+    const Outcome o = run_with(args);
+    const std::string first(args[0]);
+    EXPECT_EQ(o.status, 2) << first;
+    EXPECT_TRUE(o.out.empty()) << first;
+    ASSERT_FALSE(o.err.empty()) << first;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    EXPECT_TRUE(o.err.starts_with("endow: ")) << o.err;
+    EXPECT_TRUE(o.err.ends_with(" (try 'endow --help')\n")) << o.err;
+  }
+  EXPECT_EQ(run_with({"--bogus", "--help"}).status, 0);
+  EXPECT_EQ(run_with({"--seed", "--version"}).out, "endow " + std::string(kVersion) + "\n");
+}
+
 TEST(CommandLine, HelpNamesTheSettingButNotTheCode) {
   const Outcome o = run_with({"--help"});
   EXPECT_NE(o.out.find("ENDOW_ACCESS_CODE"), std::string::npos);
+  EXPECT_NE(o.out.find("ENDOW_THREADS"), std::string::npos);
+  for (const char* option : {"--echo", "--save=FILE", "--seed=S", "--threads=N"}) {
+    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+  }
   EXPECT_EQ(o.out.find("QJW"), std::string::npos);
   for (const char* status : {"  0  ", "  1  ", "  2  "}) {
     EXPECT_NE(o.out.find(status), std::string::npos) << status;

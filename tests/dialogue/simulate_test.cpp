@@ -149,7 +149,7 @@ TEST(SimulatedReport, OnlyWithTheOptionAndReproducible) {
   const std::string input = "A\n100 250 600\nU\nR\nX\nU\nR\nY\nS\n";
   const std::string plain = session(input, {});
   EXPECT_EQ(plain.find("SIMULATED"), std::string::npos);
-  EXPECT_EQ(session(input, {"--seed=99"}), plain) << "a seed alone changes nothing";
+  EXPECT_EQ(session(input, {"--threads=3"}), plain) << "a number of threads alone changes nothing";
 
   const std::string a = session(input, {"--simulate=2000", "--seed=42"});
   EXPECT_EQ(session(input, {"--seed=42", "--simulate=2000"}), a);
