@@ -11,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogue/version.h"
@@ -20,7 +21,9 @@ namespace endow {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: endow [--echo] [--save=FILE] [--simulate[=N] [--seed=S]] [--threads=N]\n"
+    "Usage: endow [--echo] [--save=FILE] [--sensitivity]\n"
+    "             [--simulate[=N] [--seed=S] [--pearson-check] [--correlation=R[,R...]]\n"
+    "              [--correlation-pairs=FILE]] [--threads=N]\n"
     "       endow --help | --version\n"
     "\n"
     "Interactive estimate of the uranium endowment of geological regions. For each region\n"
@@ -48,6 +51,20 @@ constexpr std::string_view kHelp =
     "  --seed=S   seed of the simulated trials, a whole number from 0 to\n"
     "             18446744073709551615 (default 1); the same seed and N give the same\n"
     "             tables; only with --simulate\n"
+    "  --pearson-check\n"
+    "             after every simulated table, a warning when the Pearson table differs\n"
+    "             from it by more than 10 % at some level; only with --simulate\n"
+    "  --correlation=R[,R...]\n"
+    "             at the stop with two or more regions, one more simulated total for each\n"
+    "             R (0 to 1): every pair of regions correlated by R (0: independent,\n"
+    "             1: fully dependent); only with --simulate\n"
+    "  --correlation-pairs=FILE\n"
+    "             one more simulated total with the correlations of the CSV file FILE,\n"
+    "             rows region,region,correlation; pairs not listed take the first\n"
+    "             --correlation (1 when none is given); only with --simulate\n"
+    "  --sensitivity\n"
+    "             after every report, the share of the variance of the endowment that\n"
+    "             each factor (and the occurrence) explains alone\n"
     "  --threads=N\n"
     "             threads of the simulation, from 1 to 1024 (default ENDOW_THREADS, else\n"
     "             the machine's hardware threads)\n"
@@ -99,6 +116,39 @@ CommandLine usage_error(CommandLine cl, std::string message) {
   return cl;
 }
 
+// The pairs file, read whole (at most 16 MiB) and checked before the session starts.
+bool read_pairs_file(const std::string& path, std::vector<PairRow>& rows, std::string& problem) {
+  constexpr std::size_t kLimit = std::size_t{16} << 20;
+  const std::string what = "the pairs file '" + path + "'";
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    const int error = errno;
+    problem = "cannot read " + what + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  while (file.read(buf, sizeof buf) || file.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kLimit) {
+      problem = what + " is larger than 16 MiB";
+      return false;
+    }
+  }
+  if (file.bad()) {
+    problem = "cannot read " + what;
+    return false;
+  }
+  try {
+    rows = parse_pairs(text);
+  } catch (const PairsError& e) {
+    problem = what + ", " + e.what();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base,
@@ -123,17 +173,22 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
   // (it reads as --simulate alone) and a value given to --echo.
   for (const std::string_view arg : args) {
     if (arg == "--simulate=") return trials_error("");
-    if (arg.starts_with("--echo=")) {
-      return usage_error(cl, "the option '--echo' takes no value: '" + std::string(arg) + "'");
+    for (const std::string_view flag : {"--echo", "--sensitivity", "--pearson-check"}) {
+      if (arg.starts_with(std::string(flag) + "=")) {
+        return usage_error(cl, "the option '" + std::string(flag) + "' takes no value: '" +
+                                   std::string(arg) + "'");
+      }
     }
   }
 
   CLI::App app{"endow"};
   app.set_help_flag();  // the help text is kHelp
   app.allow_extras();   // reported below, the first one by name
-  bool echo = false;
-  std::string simulate, seed, threads, save;
+  bool echo = false, sensitivity = false, pearson_check = false;
+  std::string simulate, seed, threads, save, correlation, pairs;
   app.add_flag("--echo", echo);
+  app.add_flag("--sensitivity", sensitivity);
+  app.add_flag("--pearson-check", pearson_check);
   // Every option takes at most one value: alone it has none, so that "--seed --echo" is
   // the missing seed and the option --echo, not a seed "--echo". The last one given counts.
   const auto option = [&](const char* name, std::string& value) {
@@ -145,6 +200,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
   const CLI::Option* seed_option = option("--seed", seed);
   const CLI::Option* threads_option = option("--threads", threads);
   const CLI::Option* save_option = option("--save", save);
+  const CLI::Option* correlation_option = option("--correlation", correlation);
+  const CLI::Option* pairs_option = option("--correlation-pairs", pairs);
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
   try {
     app.parse(reversed);
@@ -196,6 +253,40 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
     if (save.empty()) return needs_value("--save");
     cl.save = save;
   }
+  cl.settings.sensitivity = sensitivity;
+  cl.settings.pearson_check = pearson_check;
+  if (correlation_option->count() > 0) {
+    if (correlation.empty()) return needs_value("--correlation");
+    cl.settings.correlations.clear();
+    std::string_view rest = correlation;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view item = rest.substr(0, comma);
+      double r = 0;
+      const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), r);
+      if (item.empty() || ec != std::errc{} || end != item.data() + item.size() ||
+          !(r >= 0.0 && r <= 1.0)) {
+        return usage_error(cl, "the correlation '" + std::string(item) + "' in '--correlation=" +
+                                   correlation + "' must be a number from 0 to 1");
+      }
+      cl.settings.correlations.push_back(r);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  if (pairs_option->count() > 0) {
+    if (pairs.empty()) return needs_value("--correlation-pairs");
+    cl.pairs = pairs;
+    cl.settings.pairs_given = true;
+  }
+  // The options of the simulation mean nothing without it.
+  for (const auto& [given, name] :
+       {std::pair{pearson_check, "--pearson-check"}, std::pair{correlation_option->count() > 0, "--correlation"},
+        std::pair{pairs_option->count() > 0, "--correlation-pairs"}}) {
+    if (given && cl.settings.trials == 0) {
+      return usage_error(cl, "the option '" + std::string(name) + "' applies only with '--simulate'");
+    }
+  }
   return cl;
 }
 
@@ -216,7 +307,15 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
     case CommandLine::Action::Run:
       break;
   }
-  if (cl.save.empty()) return run(in, out, cl.settings);
+  Settings settings = cl.settings;
+  if (!cl.pairs.empty()) {
+    std::string problem;
+    if (!read_pairs_file(cl.pairs, settings.pairs, problem)) {
+      err << "endow: " << shown(problem) << kTryHelp << '\n' << std::flush;
+      return 2;
+    }
+  }
+  if (cl.save.empty()) return run(in, out, settings);
   // The file is opened (created, or emptied) as named, before anything is read.
   errno = 0;
   std::ofstream save(cl.save, std::ios::binary | std::ios::trunc);
@@ -228,7 +327,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
         << std::flush;
     return 2;
   }
-  return run(in, out, cl.settings, &save);
+  return run(in, out, settings, &save);
 }
 
 }  // namespace endow

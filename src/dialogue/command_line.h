@@ -18,6 +18,7 @@ struct CommandLine {
   Settings settings;
   std::string error;  // one-line usage error when action is Error
   std::string save;   // --save: the file every accepted line is also written to (empty: none)
+  std::string pairs;  // --correlation-pairs: the pairs file, read before the session (empty: none)
 };
 
 // Parses the arguments after the program name. The settings start from `base` (the

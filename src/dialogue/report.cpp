@@ -46,9 +46,8 @@ const Layout kTotalMoments{
 
 // The first-order shares of the variance by input, for U and for E side by side; a column
 // whose quantity has no variance stays empty and a line under the table says why.
-const Layout kSharesHead{
-    R"~(/ 1X 70("-") T18 " FIRST-ORDER SHARES OF THE VARIANCE " / /)~"
-    R"~( T14 "CONDITIONAL U" 4X "UNCONDITIONAL E" /)~"};
+const Layout kSharesRule{R"~(/ 1X 70("-") T18 " FIRST-ORDER SHARES OF THE VARIANCE " /)~"};
+const Layout kSharesColumns{R"~(T14 "CONDITIONAL U" 4X "UNCONDITIONAL E" /)~"};
 const Layout kSharesRowBoth{R"~(1X A9 ":" T18 F6.4 T36 F6.4)~"};
 const Layout kSharesRowU{R"~(1X A9 ":" T18 F6.4)~"};
 const Layout kSharesRowE{R"~(1X A9 ":" T36 F6.4)~"};
@@ -107,7 +106,8 @@ void Program::variance_shares() {
   const VarianceShares v = VARSHR({fa[0].NMOM, fa[1].NMOM, fa[2].NMOM, fa[3].NMOM}, fa[4].FMEAN);
   using None = VarianceShares::None;
   const bool u = v.U_NONE == None::kNot, e = v.E_NONE == None::kNot;
-  con_.write(kSharesHead);
+  con_.write(kSharesRule);
+  if (u || e) con_.write(kSharesColumns);
   const auto row = [&](std::string_view label, double su, double se, bool has_u) {
     if (has_u && e) {
       con_.write(kSharesRowBoth, {label, su, se});
@@ -119,9 +119,11 @@ void Program::variance_shares() {
       con_.write(kSharesRowNone, {label});
     }
   };
-  for (int k = 0; k < 4; ++k) row(fa[k].LABEL, v.U_SHARE[k], v.E_SHARE[k], u);
-  row(fa[4].LABEL, 0.0, v.E_SHARE[4], false);
-  row("INTERACT.", v.U_INTER, v.E_INTER, u);
+  if (u || e) {
+    for (int k = 0; k < 4; ++k) row(fa[k].LABEL, v.U_SHARE[k], v.E_SHARE[k], u);
+    row(fa[4].LABEL, 0.0, v.E_SHARE[4], false);
+    row("INTERACT.", v.U_INTER, v.E_INTER, u);
+  }
   if (!u) con_.write(kNoSharesVariance, {std::string_view("U")});
   if (v.E_NONE == None::kNoVariance) con_.write(kNoSharesVariance, {std::string_view("E")});
   if (v.E_NONE == None::kNotAProbability) con_.write(kNoSharesProbability);

@@ -35,3 +35,7 @@ add_golden(simulate_region_close 0 --simulate=10000 --seed=5)
 add_golden(entry_paths 0)
 add_golden(task_paths 0)
 add_golden(simulate_empty_interval 0 --simulate=10000 --seed=9)
+add_golden(sensitivity 0 --sensitivity)
+add_golden(pearson_check 0 --simulate=10000 --seed=7 --pearson-check)
+add_golden(dependence 0 --simulate=10000 --seed=21 --correlation=0,0.5,1
+           --correlation-pairs=${GOLDEN_DIR}/dependence_pairs.csv)
