@@ -17,6 +17,7 @@ namespace endow {
 namespace {
 
 constexpr std::size_t kBlock = 4096;
+constexpr int kBody = 2048;  // equally spaced levels of the quantile grid
 
 // The k-th output (from 0) of the SplitMix64 stream of SEED, as a uniform deviate.
 double uniform_at(std::uint64_t SEED, std::uint64_t k) {
@@ -41,9 +42,10 @@ std::vector<std::uint64_t> QGRID(std::uint64_t N) {
   const auto rank = [N](double p) {
     return static_cast<std::uint64_t>(std::ceil(static_cast<double>(N) * p));
   };
-  for (int k = 1; k < 1024; ++k) r.push_back(std::max<std::uint64_t>(1, rank(k / 1024.0)));
-  for (int j = 11; j <= 30; ++j) {
-    const double p = std::ldexp(1.0, -j);
+  for (int k = 1; k < kBody; ++k) r.push_back(std::max<std::uint64_t>(1, rank(k / double(kBody))));
+  // Four levels an octave into each tail, from 1 / kBody down to one trial.
+  for (int j = 1; j <= 4 * 30; ++j) {
+    const double p = std::exp2(-static_cast<double>(j) / 4.0) / kBody;
     if (static_cast<double>(N) * p < 1.0) break;
     r.push_back(rank(p));
     r.push_back(N + 1 - rank(p));

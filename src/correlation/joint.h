@@ -7,8 +7,8 @@
 // independence.
 //
 // A region keeps only its quantile function, as the sample quantiles of U at a grid of
-// levels (QGRID): 1023 levels 1/1024 apart and, in each tail, the levels 2^-11 down to
-// 2^-30 while they hold at least one trial, with the smallest and the largest trial value.
+// levels (QGRID): 2047 levels 1/2048 apart and, in each tail, four levels an octave from
+// 1/2048 down to the level of a single trial, with the smallest and the largest trial value.
 // Between the levels the quantile function is interpolated linearly in the level, each
 // kept value standing at the mid-level (r - 1/2) / N of its rank r.
 #pragma once

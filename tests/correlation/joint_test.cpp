@@ -144,6 +144,29 @@ TEST(Jointt, FullyDependentRegionsAddTheirQuantiles) {
   EXPECT_NEAR(j.PZERO, 0.2, 4 * std::sqrt(0.2 * 0.8 / N));
 }
 
+TEST(RegionQuantiles, TheGridResolvesTheQuantileFunction) {
+  // The example region, a million trials: the quantile function interpolated on the grid
+  // against the exact sample quantiles at levels off the grid.
+  constexpr std::uint64_t N = 1000000;
+  const auto r = testing::example(true);
+  const std::array<SIMFAC, 4> f{r[0].f, r[1].f, r[2].f, r[3].f};
+  std::vector<double> P;
+  for (const std::uint64_t k : QGRID(N)) P.push_back((static_cast<double>(k) - 0.5) / N);
+  std::vector<double> X(P.size());
+  SIMEND(f, N, 1, P, X);
+  const RegionQuantiles q = region_quantiles(N, 1.0, X);
+  std::vector<double> L;
+  for (int i = 1; i < 200; ++i) L.push_back(i / 200.0 + 0.0007);
+  const std::vector<double> tails{1e-4, 3e-4, 1e-3, 0.999, 0.9997, 0.9999};
+  L.insert(L.end(), tails.begin(), tails.end());
+  std::vector<double> Y(L.size());
+  SIMEND(f, N, 1, L, Y);
+  for (std::size_t i = 0; i < L.size(); ++i) {
+    const double bound = i + tails.size() < L.size() ? 0.003 : 0.012;
+    EXPECT_NEAR(q.inverse(L[i]) / Y[i], 1.0, bound) << L[i];
+  }
+}
+
 TEST(RegionQuantiles, InverseInterpolatesBetweenKeptLevels) {
   RegionQuantiles r;
   r.PO = 0.5;
