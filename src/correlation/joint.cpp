@@ -108,8 +108,14 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
   const double a = std::sqrt(r), b = std::sqrt(1.0 - r);
   const std::vector<double> L = common ? std::vector<double>{} : correlation_factor(C);
 
-  std::array<std::uint64_t, 19> ranks{};
-  for (std::size_t j = 0; j < 19; ++j) ranks[j] = SIMRNK(N, PLEV[j]);
+  // The 19 ranks, then the two bounds of each one's interval.
+  std::array<std::uint64_t, 57> ranks{};
+  for (std::size_t j = 0; j < 19; ++j) {
+    ranks[j] = SIMRNK(N, PLEV[j]);
+    const RankInterval r = SIMCIR(N, PLEV[j]);
+    ranks[19 + 2 * j] = r.low;
+    ranks[20 + 2 * j] = r.high;
+  }
   RankSelect select(N, ranks);
 
   JointTotal out;
@@ -144,7 +150,11 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
     }
     select.end_pass();
   }
-  for (std::size_t j = 0; j < 19; ++j) out.XPCT[j] = select.value(j);
+  for (std::size_t j = 0; j < 19; ++j) {
+    out.XPCT[j] = select.value(j);
+    out.LOW[j] = select.value(19 + 2 * j);
+    out.HIGH[j] = select.value(20 + 2 * j);
+  }
   out.PZERO = static_cast<double>(zeros) / static_cast<double>(N);
   out.MEAN = sum / static_cast<double>(N);
   return out;

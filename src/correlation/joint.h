@@ -50,6 +50,7 @@ double FULLZ(const std::vector<RegionSample>& regions);
 
 struct JointTotal {
   std::array<double, 19> XPCT{};  // the total's sample quantiles at the 19 levels
+  std::array<double, 19> LOW{}, HIGH{};  // the bounds of their 95 % intervals (SIMCIR)
   double PZERO = 0;               // fraction of the trials with a total of exactly 0
   double MEAN = 0;                // the sample mean of the total
 };

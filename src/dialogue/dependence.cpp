@@ -4,6 +4,7 @@
 // for, also its quantile function on a fine grid, through which the regions are joined by
 // a Gaussian copula.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -49,6 +50,8 @@ void Program::close_simulated_region() {
   if (!st_.ESIM_CURRENT) st_.ESIM = simulate(PLEV);
   for (std::size_t j = 0; j < st_.TSIM.size(); ++j) {
     st_.TSIM[j] = st_.TSIM[j] + st_.ESIM.EPCT[j];
+    st_.TSIM_LOW[j] = st_.TSIM_LOW[j] + st_.ESIM.ELOW[j];
+    st_.TSIM_HIGH[j] = st_.TSIM_HIGH[j] + st_.ESIM.EHIGH[j];
   }
   const double PO = st_.factor[4].FMEAN;
   const SimulatedEndowment& s = st_.ESIM.sample;
@@ -68,27 +71,27 @@ void Program::close_simulated_region() {
 
 // The fully dependent total (the regions' percentiles added level by level), then one
 // total for each correlation asked for and one for the pairs file.
-void Program::simulated_totals(const Levels& PEARSON, const Levels& PLEV) {
-  write_simulated_head(con_, kSimulatedRule, {}, settings_.trials);
-  write_fully_dependent(PEARSON, PLEV);
+std::vector<results::Dependence> Program::simulated_totals(const Levels& PEARSON) const {
+  std::vector<results::Dependence> out;
+  out.push_back(fully_dependent("", PEARSON));
 
   const std::size_t n = st_.CLOSED.size();
   for (const double R : settings_.correlations) {
     if (R == 1.0) {
-      write_simulated_head(con_, kFullyDependentRule, {}, settings_.trials);
-      write_fully_dependent(PEARSON, PLEV);
+      out.push_back(fully_dependent("fully dependent", PEARSON));
       continue;
     }
     Correlations C{n, std::vector<double>(n * n, R)};
     for (std::size_t i = 0; i < n; ++i) C.c[i * n + i] = 1.0;
-    if (R == 0.0) {
-      write_simulated_head(con_, kIndependentRule, {}, settings_.trials);
-    } else {
-      write_simulated_head(con_, kCorrelationRule, {R}, settings_.trials);
+    std::string name = "independent";
+    if (R != 0.0) {
+      char digits[32];
+      const auto end = std::to_chars(digits, digits + sizeof digits, R).ptr;
+      name = "correlation " + std::string(digits, end);
     }
-    write_joint(C, PEARSON, PLEV);
+    out.push_back(joint(name, R, C, PEARSON));
   }
-  if (!settings_.pairs_given) return;
+  if (!settings_.pairs_given) return out;
 
   const double others = settings_.correlations.empty() ? 1.0 : settings_.correlations.front();
   Correlations C{n, std::vector<double>(n * n, others)};
@@ -102,25 +105,62 @@ void Program::simulated_totals(const Levels& PEARSON, const Levels& PLEV) {
     }
   }
   const NearestCorrelation near = NEARCR(C);
-  write_simulated_head(con_, kPairsRule, {}, settings_.trials);
-  write_joint(near.C, PEARSON, PLEV, near.changed ? &near.largest : nullptr);
+  results::Dependence d = joint("pairs file", -1.0, near.C, PEARSON);
+  if (near.changed) d.table.largest_change = near.largest;
+  out.push_back(std::move(d));
+  return out;
 }
 
-void Program::write_fully_dependent(const Levels& PEARSON, const Levels& PLEV) {
-  write_totals_rows(con_, st_.TSIM, PLEV);
+// The name is empty for the simulated total that every simulation shows.
+results::Dependence Program::fully_dependent(std::string name, const Levels& PEARSON) const {
+  results::Dependence d;
+  d.name = std::move(name);
+  d.correlation = 1.0;
+  d.table.trials = settings_.trials;
+  d.table.x = st_.TSIM;
+  d.table.low = st_.TSIM_LOW;
+  d.table.high = st_.TSIM_HIGH;
   double mean = 0.0;
   for (const RegionSample& r : st_.CLOSED) mean += r.PO * r.MEAN_U;
-  con_.write(kZeroAndMean, {FULLZ(st_.CLOSED), mean});
-  if (settings_.pearson_check) write_pearson_check(con_, PEARSON, st_.TSIM, PLEV);
+  d.table.prob_zero = FULLZ(st_.CLOSED);
+  d.table.mean = mean;
+  if (settings_.pearson_check) d.check = pearson_check(PEARSON, d.table.x);
+  return d;
 }
 
-void Program::write_joint(const Correlations& C, const Levels& PEARSON, const Levels& PLEV,
-                          const double* adjusted) {
-  const JointTotal t = JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, PLEV);
-  write_totals_rows(con_, t.XPCT, PLEV);
-  con_.write(kZeroAndMean, {t.PZERO, t.MEAN});
-  if (adjusted != nullptr) con_.write(kAdjusted, {*adjusted});
-  if (settings_.pearson_check) write_pearson_check(con_, PEARSON, t.XPCT, PLEV);
+results::Dependence Program::joint(std::string name, double R, const Correlations& C,
+                                   const Levels& PEARSON) const {
+  const JointTotal t = JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels());
+  results::Dependence d;
+  d.name = std::move(name);
+  d.correlation = R;
+  d.table.trials = settings_.trials;
+  d.table.x = t.XPCT;
+  d.table.low = t.LOW;
+  d.table.high = t.HIGH;
+  d.table.prob_zero = t.PZERO;
+  d.table.mean = t.MEAN;
+  if (settings_.pearson_check) d.check = pearson_check(PEARSON, d.table.x);
+  return d;
+}
+
+void Program::render_dependence(const results::Dependence& d, const Levels& PLEV) {
+  const std::uint64_t trials = d.table.trials;
+  if (d.name.empty()) {
+    write_simulated_head(con_, kSimulatedRule, {}, trials);
+  } else if (d.correlation == 1.0) {
+    write_simulated_head(con_, kFullyDependentRule, {}, trials);
+  } else if (d.correlation == 0.0) {
+    write_simulated_head(con_, kIndependentRule, {}, trials);
+  } else if (d.correlation > 0.0) {
+    write_simulated_head(con_, kCorrelationRule, {d.correlation}, trials);
+  } else {
+    write_simulated_head(con_, kPairsRule, {}, trials);
+  }
+  write_totals_rows(con_, d.table.x, PLEV);
+  con_.write(kZeroAndMean, {*d.table.prob_zero, *d.table.mean});
+  if (d.table.largest_change) con_.write(kAdjusted, {*d.table.largest_change});
+  if (d.check) write_pearson_check(con_, *d.check);
 }
 
 // A pair that names no region would otherwise be ignored in silence.

@@ -115,6 +115,8 @@ void Program::enter_factor(int k) {
     // Kind of factor; the refit of the summed classes comes back here once.
     for (;;) {
       const bool refit = IDONE == 1;
+      // The record of a size class names it; a factor of one pass, and the refit, do not.
+      const auto class_number = [&] { return summing() ? i : 0; };
       bool constant = false;
       bool keep = false;  // a refit that finds no law keeps the moments of the classes
       LAW law;
@@ -141,6 +143,7 @@ void Program::enter_factor(int k) {
 
       if (keep) {
         keep_class_moments(f, CLSMOM, std::move(classes));
+        emit_factor(f, 0, true);
         break;
       }
       if (constant) {
@@ -154,6 +157,7 @@ void Program::enter_factor(int k) {
         f.ITRC = 0;
         f.XLO = f.XHI = 0;
         con_.write(kConstant, {f.LABEL, f.X1});
+        emit_factor(f, class_number(), refit);
         if (!refit) warn_if_out_of_range(k, entered);
         if (!summing()) break;  // this class is finished
         CLSMOM = SUMMO(CLSMOM, MOMENTS{f.FMEAN, 0, 0, 0});
@@ -191,14 +195,20 @@ void Program::enter_factor(int k) {
 
         con_.write(kFactorBlock, {f.LABEL, f.FPL, f.X1, f.MODE, f.FPU, f.X2, f.FMEAN, f.CVAR,
                                   f.SKEW, f.KURT});
+        double PNEG = -1.0;
         if (truncated) {
           XLO = XLO * f.SCALE;
           XHI = XHI * f.SCALE;
           con_.write(kTruncated, {XLO, XHI});
         } else {
-          const double PNEG = LAWCDF(law, 0.0);
-          if (PNEG >= 0.005 && law.LTYPE <= 0) con_.write(kNegative, {f.LABEL, PNEG});
+          PNEG = LAWCDF(law, 0.0);
+          if (PNEG >= 0.005 && law.LTYPE <= 0) {
+            con_.write(kNegative, {f.LABEL, PNEG});
+          } else {
+            PNEG = -1.0;
+          }
         }
+        emit_factor(f, class_number(), refit, PNEG);
         if (!refit) warn_if_out_of_range(k, entered);
       }
       if (summing()) classes.push_back(f.simfac());

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "laws/normal.h"
 #include "moments/moments.h"
+#include "moments/rndsig.h"
 #include "pearson/pearson.h"
 
 namespace endow {
@@ -68,8 +70,8 @@ constexpr std::array<double, kFactors> kCeilings{1.0e20, 1.0, 1.0e20, 100.0, 1.0
 
 }  // namespace
 
-Program::Program(Console& con, const Settings& settings)
-    : con_(con), settings_(settings) {}
+Program::Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks)
+    : con_(con), settings_(settings), sinks_(std::move(sinks)) {}
 
 void Program::startup() {
   st_.NLEV = 19;
@@ -163,15 +165,23 @@ void Program::new_region() {
   st_.NREG = st_.NREG + 1;
   con_.write(kRegionName);
   con_.read(kA20, {&st_.RNAME[st_.NREG - 1]});
-  if (st_.NREG >= 2) addreg();
+  if (st_.NREG >= 2) addreg(st_.NREG - 1);
 }
 
 // The region just closed enters the total with its factors as they stand, whether or not
 // it was reported since they were last entered. Regions are fully dependent: their moments
 // add by the sum rule, and their simulated percentiles at each level add.
-void Program::addreg() {
-  st_.TOTAL = SUMMO(st_.TOTAL, endowment().EMOM);
+void Program::addreg(int region) {
+  const EndowmentMoments end = endowment();
+  st_.TOTAL = SUMMO(st_.TOTAL, end.EMOM);
   if (settings_.trials > 0) close_simulated_region();
+  if (!sinks_.empty()) {
+    PearsonPercentiles pearson;
+    PEARPC(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4, pearson);
+    st_.FIGURES.push_back(results::RegionFigures{
+        region_id(region), end.EMOM.MEAN, 1.0 - st_.factor[4].FMEAN, RNDSIG(pearson.XPCT[0], 5),
+        RNDSIG(pearson.XPCT[9], 5), RNDSIG(pearson.XPCT[18], 5)});
+  }
 }
 
 void Program::percent_levels() {
@@ -189,6 +199,7 @@ void Program::percent_levels() {
   st_.C1 = ZNORM(st_.PL * 0.01);
   st_.C2 = ZNORM(st_.PU * 0.01);
   con_.write(kLevelsEcho, {st_.PL, st_.C1, st_.PU, st_.C2});
+  for (results::Sink* sink : sinks_) sink->levels({st_.PL, st_.PU, st_.C1, st_.C2});
 }
 
 void Program::toggle_switch() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -9,13 +10,15 @@
 #include "dialogue/state.h"
 #include "correlation/nearest.h"
 #include "moments/endowment.h"
+#include "results/records.h"
 #include "simulation/simend.h"
 
 namespace endow {
 
 class Program {
  public:
-  Program(Console& con, const Settings& settings);
+  // The writers of results receive every record of the session as it is made.
+  Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks = {});
 
   // Start-up, then tasks until S. Returns the exit status of the stop (0); input errors
   // propagate as ConsoleError.
@@ -29,27 +32,37 @@ class Program {
   void keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMFAC> classes);
   void warn_if_out_of_range(int k, const std::array<double, 3>& entered);
   void report();               // task U
-  void variance_shares();      // after a report, with the sensitivity option
+  void render_report(const results::Report& r);
+  results::Shares variance_shares() const;  // with the sensitivity option
+  void render_shares(const results::Shares& shares);
   void percent_levels();       // task %
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions
-  void addreg();               // the region just closed enters TOTAL
+  void addreg(int region);     // the region just closed (its number) enters TOTAL
   // The simulation check after a report (keeping ESIM) and after the totals.
   using Levels = std::array<double, 19>;
-  void simulated_report(const Levels& PEARSON, const Levels& PLEV, const Levels& QLEV);
   EndowmentMoments endowment() const;
   SimulatedPercentiles simulate(const std::array<double, 19>& PLEV) const;
-  void simulated_totals(const Levels& PEARSON, const Levels& PLEV);
-  // The totals under dependence.
+  // The simulated totals at the stop, the totals under dependence among them.
+  std::vector<results::Dependence> simulated_totals(const Levels& PEARSON) const;
   bool dependence_asked() const;
   void close_simulated_region();
-  void write_fully_dependent(const Levels& PEARSON, const Levels& PLEV);
-  void write_joint(const Correlations& C, const Levels& PEARSON, const Levels& PLEV,
-                   const double* adjusted = nullptr);
+  results::Dependence fully_dependent(std::string name, const Levels& PEARSON) const;
+  results::Dependence joint(std::string name, double R, const Correlations& C,
+                            const Levels& PEARSON) const;
+  void render_dependence(const results::Dependence& d, const Levels& PLEV);
   void unmatched_pairs();
+  // The records of the results.
+  results::RegionId region_id(int region) const;
+  results::RegionId region_id() const { return region_id(st_.NREG); }
+  results::Factor factor_record(const FACTOR& f, int size_class, bool class_sum) const;
+  static results::Moments moments_record(const MOMENTS& m, const Shape& shape);
+  results::Simulated simulated_record(const SimulatedPercentiles& sim) const;
+  void emit_factor(const FACTOR& f, int size_class, bool class_sum, double PNEG = -1.0);
 
   Console& con_;
   const Settings& settings_;
+  std::vector<results::Sink*> sinks_;
   ProgramState st_;
 };
 

@@ -57,55 +57,92 @@ const Layout kNoSharesProbability{R"~(" NO SHARES OF E : PR(OCCUR) IS NOT A PROB
 
 }  // namespace
 
+// The report as data first: every number of it in one record, which the console renders
+// here and every writer of results receives.
 void Program::report() {
   const auto& fa = st_.factor;
-  con_.write(kSummaryHead, {fa[0].LABEL, fa[1].LABEL, fa[2].LABEL, fa[3].LABEL});
-  {
-    auto table = con_.open(kSummaryTable);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].FPL);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].X1);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].MODE);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].FPU);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].X2);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].FMEAN);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].CVAR);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].SKEW);
-    for (int k = 0; k < 4; ++k) table.put(fa[k].KURT);
-    table.close();
-  }
-
-  const double PO = fa[4].FMEAN;
+  results::Report r;
+  r.region = region_id();
+  for (int k = 0; k < 4; ++k) r.factors[k] = factor_record(fa[k], 0, false);
+  r.po = fa[4].FMEAN;
   const EndowmentMoments end = endowment();
   st_.UMOM = end.UMOM;
   st_.EMOM = end.EMOM;
+  r.conditional = moments_record(end.UMOM, end.USHAPE);
+  r.unconditional = moments_record(end.EMOM, end.ESHAPE);
 
   PearsonPercentiles pearson;
   PEARPC(st_.UMOM.MEAN, st_.UMOM.VAR, st_.UMOM.MU3, st_.UMOM.MU4, pearson);
-
-  con_.write(kEndowmentMoments, {end.UMOM.MEAN, end.USHAPE.CVAR, end.USHAPE.SKEW, end.USHAPE.KURT,
-                                 PO, end.EMOM.MEAN, end.ESHAPE.CVAR, end.ESHAPE.SKEW,
-                                 end.ESHAPE.KURT});
-
-  Levels QLEV{};
-  for (std::size_t j = 0; j < QLEV.size(); ++j) {
-    QLEV[j] = QUNC(pearson.PLEV[j], PO);
-    pearson.XPCT[j] = RNDSIG(pearson.XPCT[j], 5);
+  r.levels = pearson.PLEV;
+  for (std::size_t j = 0; j < r.levels.size(); ++j) {
+    r.unconditional_levels[j] = QUNC(pearson.PLEV[j], r.po);
+    r.pearson[j] = RNDSIG(pearson.XPCT[j], 5);
   }
+  if (settings_.trials > 0) {
+    st_.ESIM = simulate(r.levels);
+    st_.ESIM_CURRENT = true;
+    results::Simulated sim = simulated_record(st_.ESIM);
+    for (std::size_t j = 0; j < r.levels.size(); ++j) sim.x[j] = RNDSIG(sim.x[j], 5);
+    if (settings_.pearson_check) r.check = pearson_check(r.pearson, sim.x);
+    r.simulated = sim;
+  }
+  if (settings_.sensitivity) r.shares = variance_shares();
 
+  render_report(r);
+  for (results::Sink* sink : sinks_) sink->report(r);
+}
+
+void Program::render_report(const results::Report& r) {
+  const auto& fa = r.factors;
+  con_.write(kSummaryHead, {fa[0].label, fa[1].label, fa[2].label, fa[3].label});
+  {
+    auto table = con_.open(kSummaryTable);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].lower_level);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].x_lower);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].mode);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].upper_level);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].x_upper);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].mean);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].cv);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].skewness);
+    for (int k = 0; k < 4; ++k) table.put(fa[k].kurtosis);
+    table.close();
+  }
+  const results::Moments& u = r.conditional;
+  const results::Moments& e = r.unconditional;
+  con_.write(kEndowmentMoments, {u.mean, u.cv, u.skewness, u.kurtosis, r.po, e.mean, e.cv,
+                                 e.skewness, e.kurtosis});
   con_.write(kTableHead);
-  write_report_rows(con_, pearson.XPCT, pearson.PLEV, QLEV);
-
-  if (settings_.trials > 0) simulated_report(pearson.XPCT, pearson.PLEV, QLEV);
-  if (settings_.sensitivity) variance_shares();
+  write_report_rows(con_, r.pearson, r.levels, r.unconditional_levels);
+  if (r.simulated) {
+    write_simulated_head(con_, kSimulatedRule, {}, r.simulated->trials);
+    write_report_rows(con_, r.simulated->x, r.levels, r.unconditional_levels);
+    if (r.check) write_pearson_check(con_, *r.check);
+  }
+  if (r.shares) render_shares(*r.shares);
 }
 
 // Which input's uncertainty drives the endowment: the share of the variance of U (and of E,
 // with the occurrence as a fifth input) that each input explains alone.
-void Program::variance_shares() {
+results::Shares Program::variance_shares() const {
   const auto& fa = st_.factor;
   const VarianceShares v = VARSHR({fa[0].NMOM, fa[1].NMOM, fa[2].NMOM, fa[3].NMOM}, fa[4].FMEAN);
   using None = VarianceShares::None;
-  const bool u = v.U_NONE == None::kNot, e = v.E_NONE == None::kNot;
+  results::Shares out;
+  if (v.U_NONE == None::kNot) {
+    out.conditional = {v.U_SHARE[0], v.U_SHARE[1], v.U_SHARE[2], v.U_SHARE[3], v.U_INTER};
+  }
+  if (v.E_NONE == None::kNot) {
+    out.unconditional = {v.E_SHARE[0], v.E_SHARE[1], v.E_SHARE[2], v.E_SHARE[3], v.E_SHARE[4],
+                         v.E_INTER};
+  }
+  out.occurrence_not_a_probability = v.E_NONE == None::kNotAProbability;
+  return out;
+}
+
+void Program::render_shares(const results::Shares& v) {
+  const auto& fa = st_.factor;
+  const bool u = v.conditional.has_value(), e = v.unconditional.has_value();
   con_.write(kSharesRule);
   if (u || e) con_.write(kSharesColumns);
   const auto row = [&](std::string_view label, double su, double se, bool has_u) {
@@ -120,13 +157,17 @@ void Program::variance_shares() {
     }
   };
   if (u || e) {
-    for (int k = 0; k < 4; ++k) row(fa[k].LABEL, v.U_SHARE[k], v.E_SHARE[k], u);
-    row(fa[4].LABEL, 0.0, v.E_SHARE[4], false);
-    row("INTERACT.", v.U_INTER, v.E_INTER, u);
+    const std::array<double, 5> cu = u ? *v.conditional : std::array<double, 5>{};
+    const std::array<double, 6> ce = e ? *v.unconditional : std::array<double, 6>{};
+    for (int k = 0; k < 4; ++k) row(fa[k].LABEL, cu[k], ce[k], u);
+    row(fa[4].LABEL, 0.0, ce[4], false);
+    row("INTERACT.", cu[4], ce[5], u);
   }
   if (!u) con_.write(kNoSharesVariance, {std::string_view("U")});
-  if (v.E_NONE == None::kNoVariance) con_.write(kNoSharesVariance, {std::string_view("E")});
-  if (v.E_NONE == None::kNotAProbability) con_.write(kNoSharesProbability);
+  if (!e && !v.occurrence_not_a_probability) {
+    con_.write(kNoSharesVariance, {std::string_view("E")});
+  }
+  if (v.occurrence_not_a_probability) con_.write(kNoSharesProbability);
 }
 
 // The endowment moments of the factors as they stand.
@@ -136,44 +177,36 @@ EndowmentMoments Program::endowment() const {
                 {fa[0].SCALE, fa[1].SCALE, fa[2].SCALE, fa[3].SCALE}, fa[4].FMEAN);
 }
 
-// The simulated percentiles of the factors as they stand, every time from the seed.
+// The simulated percentiles of the factors as they stand, every time from the seed: A, F,
+// T and G drawn independently from the laws their last entries fitted (truncated as their
+// moments were), U their product over 100.
 SimulatedPercentiles Program::simulate(const Levels& PLEV) const {
   const auto& fa = st_.factor;
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
-  return SIMPCT(factors, fa[4].FMEAN, PLEV, settings_.trials, settings_.seed);
-}
-
-// The percentiles of the same model estimated from simulated trials: A, F, T and G drawn
-// independently from the laws their last entries fitted (truncated as their moments were),
-// U their product over 100. The conditional percentiles are rounded and printed as the
-// Pearson ones; the unconditional ones are kept for the total over regions.
-void Program::simulated_report(const Levels& PEARSON, const Levels& PLEV, const Levels& QLEV) {
-  st_.ESIM = simulate(PLEV);
-  st_.ESIM_CURRENT = true;
-  const SimulatedPercentiles& sim = st_.ESIM;
-
-  Levels XPCT{};
-  for (std::size_t j = 0; j < QLEV.size(); ++j) XPCT[j] = RNDSIG(sim.XPCT[j], 5);
-  write_simulated_head(con_, kSimulatedRule, {}, settings_.trials);
-  write_report_rows(con_, XPCT, PLEV, QLEV);
-  if (settings_.pearson_check) write_pearson_check(con_, PEARSON, XPCT, PLEV);
+  return SIMPCT(factors, fa[4].FMEAN, PLEV, settings_.trials, settings_.seed,
+                RankSelect::kBuffer, !sinks_.empty());
 }
 
 void Program::totals() {
-  con_.write(kTotalsHead, {st_.NREG});
-  for (int i = 0; i < st_.NREG; ++i) con_.write(kRegionLine, {std::string_view(st_.RNAME[i])});
-  addreg();
+  results::Total t;
+  addreg(st_.NREG);
+  t.regions = st_.FIGURES;
   const Shape shape = SHAPE(st_.TOTAL);
-
+  t.moments = moments_record(st_.TOTAL, shape);
   PearsonPercentiles pearson;
   PEARPC(st_.TOTAL.MEAN, st_.TOTAL.VAR, st_.TOTAL.MU3, st_.TOTAL.MU4, pearson);
+  t.levels = pearson.PLEV;
+  t.pearson = pearson.XPCT;
+  if (settings_.trials > 0) t.simulated = simulated_totals(t.pearson);
 
-  con_.write(kTotalMoments, {st_.TOTAL.MEAN, shape.CVAR, shape.SKEW, shape.KURT});
+  con_.write(kTotalsHead, {st_.NREG});
+  for (int i = 0; i < st_.NREG; ++i) con_.write(kRegionLine, {std::string_view(st_.RNAME[i])});
+  con_.write(kTotalMoments, {t.moments.mean, t.moments.cv, t.moments.skewness, t.moments.kurtosis});
   con_.write(kTableHead);
-  write_totals_rows(con_, pearson.XPCT, pearson.PLEV);
-
-  if (settings_.trials > 0) simulated_totals(pearson.XPCT, pearson.PLEV);
+  write_totals_rows(con_, t.pearson, t.levels);
+  for (const results::Dependence& d : t.simulated) render_dependence(d, t.levels);
+  for (results::Sink* sink : sinks_) sink->total(t);
 }
 
 }  // namespace endow

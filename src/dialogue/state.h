@@ -11,6 +11,7 @@
 #include "laws/law.h"
 #include "moments/moments.h"
 #include "correlation/joint.h"
+#include "results/records.h"
 #include "simulation/draw.h"
 #include "simulation/simend.h"
 
@@ -63,10 +64,13 @@ struct ProgramState {
   SimulatedPercentiles ESIM;
   bool ESIM_CURRENT = false;
   std::array<double, 19> TSIM{};
+  std::array<double, 19> TSIM_LOW{}, TSIM_HIGH{};  // the sums of the regions' interval bounds
   // What each closed region leaves for the simulated totals: its sample summary, and its
   // quantile function when a total under dependence is asked for.
   std::vector<RegionSample> CLOSED;
   std::vector<RegionQuantiles> CLOSEDQ;
+  // Each closed region's figures for the results beside the total's.
+  std::vector<results::RegionFigures> FIGURES;
   // Size-class limits of the tonnage factor; a limit not given keeps the last value entered.
   std::array<double, kMaxClasses> CLO{}, CHI{};
 };

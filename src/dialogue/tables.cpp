@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "pearson/pearson.h"
+
 namespace endow {
 
 namespace {
@@ -50,22 +52,28 @@ void write_simulated_head(Console& con, const Layout& rule, std::initializer_lis
 
 // The worst relative difference first: a simulated value of 0 makes any other Pearson
 // value infinitely far (its per cent is not finite and prints as asterisks).
-void write_pearson_check(Console& con, const Levels& pearson, const Levels& simulated,
-                         const Levels& PLEV) {
-  std::int32_t off = 0;
+std::optional<results::PearsonCheck> pearson_check(const Levels& pearson, const Levels& simulated) {
+  const Levels levels = pearson_levels();
+  results::PearsonCheck c;
   int worst = -1;
-  double worst_pct = 0.0;
   for (int j = 0; j < kLevels; ++j) {
     const double d = pearson[j] - simulated[j];
     if (!(std::fabs(d) > 0.1 * std::fabs(simulated[j]))) continue;
-    ++off;
+    ++c.levels_off;
     const double pct = simulated[j] == 0.0 ? std::copysign(HUGE_VAL, d) : 100.0 * d / simulated[j];
-    if (worst < 0 || std::fabs(pct) > std::fabs(worst_pct)) {
+    if (worst < 0 || std::fabs(pct) > std::fabs(c.worst_percent)) {
       worst = j;
-      worst_pct = pct;
+      c.worst_level = levels[j];
+      c.worst_percent = pct;
     }
   }
-  if (off > 0) con.write(kPearsonOff, {off, PLEV[worst], worst_pct});
+  if (c.levels_off == 0) return std::nullopt;
+  return c;
+}
+
+void write_pearson_check(Console& con, const results::PearsonCheck& check) {
+  con.write(kPearsonOff, {static_cast<std::int32_t>(check.levels_off), check.worst_level,
+                          check.worst_percent});
 }
 
 }  // namespace endow

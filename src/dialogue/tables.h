@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include <optional>
+
 #include "console/console.h"
+#include "results/records.h"
 
 namespace endow {
 
@@ -24,10 +27,10 @@ void write_simulated_head(Console& con, const Layout& rule, std::initializer_lis
                           std::uint64_t trials);
 extern const Layout kSimulatedRule;  // " SIMULATED PERCENTILES FOR ENDOWMENT "
 
-// Where the Pearson table misleads: when it differs from the simulated table by more than
-// 10 % of the simulated value at some level, one warning with the number of such levels
-// and the worst level with its signed difference in per cent.
-void write_pearson_check(Console& con, const Levels& pearson, const Levels& simulated,
-                         const Levels& PLEV);
+// Where the Pearson table misleads: the levels where it differs from the simulated table
+// by more than 10 % of the simulated value, and the worst of them with its signed
+// difference in per cent; nothing when they agree. The warning that shows it.
+std::optional<results::PearsonCheck> pearson_check(const Levels& pearson, const Levels& simulated);
+void write_pearson_check(Console& con, const results::PearsonCheck& check);
 
 }  // namespace endow

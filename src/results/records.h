@@ -31,7 +31,7 @@ struct Moments {
 // A factor as its entry left it (or one size class of the tonnage, or the refit of their sum).
 struct Factor {
   RegionId region;
-  std::string label;       // "AREA", "FRACTION", "TONNAGE", "% GRADE", "PR(OCCUR)"
+  std::string label;       // "AREA     ", ... 9 characters as the console shows them
   int size_class = 0;      // 0: the factor itself; i: size class i of the tonnage
   bool class_sum = false;  // the refit of the classes' sum
   double lower_level = 5, upper_level = 95;  // per cent
@@ -62,10 +62,17 @@ struct PearsonCheck {
   double worst_level = 0, worst_percent = 0;
 };
 
-// First-order variance shares; a side is absent when it has no variance.
+// First-order variance shares; a side is absent when it has no variance, or (the
+// unconditional side) when the probability of occurrence is not one.
 struct Shares {
   std::optional<std::array<double, 5>> conditional;    // A F T G, interaction
   std::optional<std::array<double, 6>> unconditional;  // A F T G, occurrence, interaction
+  bool occurrence_not_a_probability = false;
+};
+
+// Task %: the levels and their normal deviates.
+struct PercentLevels {
+  double lower = 5, upper = 95, c1 = 0, c2 = 0;
 };
 
 struct Report {
@@ -113,6 +120,7 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual void factor(const Factor&) {}
+  virtual void levels(const PercentLevels&) {}
   virtual void report(const Report&) {}
   virtual void total(const Total&) {}
   // The end of the run, after the stop or an input error: the file is complete.

@@ -82,31 +82,54 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
   return out;
 }
 
+RankInterval SIMCIR(std::uint64_t N, double P) {
+  const double n = static_cast<double>(N);
+  const double s = 1.96 * std::sqrt(n * P * (1.0 - P));
+  const double lo = std::floor(n * P - s), hi = std::ceil(n * P + s);
+  RankInterval r;
+  r.low = lo >= 1.0 ? static_cast<std::uint64_t>(std::min(lo, n)) : 1;
+  r.high = hi >= 1.0 ? static_cast<std::uint64_t>(std::min(hi, n)) : 1;
+  return r;
+}
+
 SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
                             const std::array<double, 19>& PLEV, std::uint64_t N,
-                            std::uint64_t SEED, std::size_t buffer) {
-  // The 19 levels of U, then the levels of U that the unconditional quantiles need.
-  std::array<double, 38> levels{};
-  std::array<double, 38> values{};
+                            std::uint64_t SEED, std::size_t buffer, bool intervals) {
+  // The 19 levels of U, then the levels of U that the unconditional quantiles need, then
+  // (with intervals) the levels whose ranks bound each interval: a rank r is asked for as
+  // the level (r - 1/2) / N, which SIMRNK turns back into r.
+  std::vector<double> levels(PLEV.begin(), PLEV.end());
   std::array<int, 19> from{};  // index in levels of each unconditional quantile, -1: zero
-  std::size_t n = 19;
   const double c = 1.0 - PO;
   for (std::size_t j = 0; j < 19; ++j) {
-    levels[j] = PLEV[j];
     const double p = PLEV[j] <= c ? 0.0 : (PLEV[j] - c) / PO;
-    if (p > 0.0) {
-      from[j] = static_cast<int>(n);
-      levels[n++] = p;
-    } else {
-      from[j] = -1;
+    from[j] = p > 0.0 ? static_cast<int>(levels.size()) : -1;
+    if (p > 0.0) levels.push_back(p);
+  }
+  const std::size_t quantiles = levels.size();
+  if (intervals) {
+    for (std::size_t i = 0; i < quantiles; ++i) {
+      const RankInterval r = SIMCIR(N, levels[i]);
+      levels.push_back((static_cast<double>(r.low) - 0.5) / static_cast<double>(N));
+      levels.push_back((static_cast<double>(r.high) - 0.5) / static_cast<double>(N));
     }
   }
+  std::vector<double> values(levels.size());
   SimulatedPercentiles out;
-  out.sample = SIMEND(factors, N, SEED, std::span<const double>(levels.data(), n),
-                      std::span<double>(values.data(), n), buffer);
+  out.sample = SIMEND(factors, N, SEED, levels, values, buffer);
+  const auto low = [&](std::size_t i) { return values[quantiles + 2 * i]; };
+  const auto high = [&](std::size_t i) { return values[quantiles + 2 * i + 1]; };
   for (std::size_t j = 0; j < 19; ++j) {
     out.XPCT[j] = values[j];
-    out.EPCT[j] = from[j] < 0 ? 0.0 : values[static_cast<std::size_t>(from[j])];
+    const bool zero = from[j] < 0;
+    const auto k = static_cast<std::size_t>(zero ? 0 : from[j]);
+    out.EPCT[j] = zero ? 0.0 : values[k];
+    if (intervals) {
+      out.XLOW[j] = low(j);
+      out.XHIGH[j] = high(j);
+      out.ELOW[j] = zero ? 0.0 : low(k);
+      out.EHIGH[j] = zero ? 0.0 : high(k);
+    }
   }
   return out;
 }

@@ -33,6 +33,14 @@ struct SimulatedEndowment {
 // number gives rank 1.
 std::uint64_t SIMRNK(std::uint64_t N, double P);
 
+// The ranks of a distribution-free 95 % interval of the sample quantile at level P: by the
+// normal approximation of the binomial law of the number of trials below the quantile,
+// floor(N P - 1.96 s) and ceil(N P + 1.96 s), s = sqrt(N P (1 - P)), kept within 1 to N.
+struct RankInterval {
+  std::uint64_t low = 1, high = 1;
+};
+RankInterval SIMCIR(std::uint64_t N, double P);
+
 // N trials (1 <= N <= 2^32 - 1) of U from the factors A, F, T, G; X[j] receives the sample
 // quantile of U at level P[j] (X as long as P). `buffer` bounds the trial values held at
 // once (see RankSelect).
@@ -43,14 +51,19 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
 // The sample quantiles of a region at the 19 levels PLEV: of U, and of the unconditional
 // endowment, which is U with probability PO and 0 otherwise. The unconditional quantile at
 // level q is 0 for q <= 1 - PO, else U's sample quantile at (q - (1 - PO)) / PO.
+// With intervals, also the bounds of the 95 % interval of each (SIMCIR), those of an
+// unconditional quantile being those of the quantile of U it is (0 at the levels where it
+// is 0); the 19 quantiles are the same either way.
 struct SimulatedPercentiles {
   std::array<double, 19> XPCT{};  // U
   std::array<double, 19> EPCT{};  // unconditional endowment
+  std::array<double, 19> XLOW{}, XHIGH{}, ELOW{}, EHIGH{};  // with intervals only
   SimulatedEndowment sample;
 };
 
 SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
                             const std::array<double, 19>& PLEV, std::uint64_t N,
-                            std::uint64_t SEED, std::size_t buffer = RankSelect::kBuffer);
+                            std::uint64_t SEED, std::size_t buffer = RankSelect::kBuffer,
+                            bool intervals = false);
 
 }  // namespace endow
