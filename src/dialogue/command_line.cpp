@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <limits>
 #include <ostream>
@@ -15,13 +18,14 @@
 #include <vector>
 
 #include "dialogue/version.h"
+#include "results/csv.h"
 
 namespace endow {
 
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: endow [--echo] [--save=FILE] [--sensitivity]\n"
+    "Usage: endow [--echo] [--save=FILE] [--sensitivity] [--csv=FILE] [--html=FILE]\n"
     "             [--simulate[=N] [--seed=S] [--pearson-check] [--correlation=R[,R...]]\n"
     "              [--correlation-pairs=FILE]] [--threads=N]\n"
     "       endow --help | --version\n"
@@ -65,6 +69,12 @@ constexpr std::string_view kHelp =
     "  --sensitivity\n"
     "             after every report, the share of the variance of the endowment that\n"
     "             each factor (and the occurrence) explains alone\n"
+    "  --csv=FILE  also write every number the session reports to FILE, one tidy CSV\n"
+    "             table (region, table, item, quantity, level, value), with a record of\n"
+    "             the run\n"
+    "  --html=FILE\n"
+    "             also write a report page to FILE (self-contained, with charts; the\n"
+    "             charts also as SVG files beside it, named after it)\n"
     "  --threads=N\n"
     "             threads of the simulation, from 1 to 1024 (default ENDOW_THREADS, else\n"
     "             the machine's hardware threads)\n"
@@ -149,6 +159,25 @@ bool read_pairs_file(const std::string& path, std::vector<PairRow>& rows, std::s
   return true;
 }
 
+// The run as the results record it: version, start (UTC), the arguments, and the settings
+// of the simulation (the threads as they will run).
+results::Run run_record(std::span<const std::string_view> args, const Settings& s) {
+  results::Run r;
+  r.version = std::string(kVersion);
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  r.started = stamp;
+  for (const std::string_view a : args) r.options.emplace_back(a);
+  r.seed = s.seed;
+  r.trials = s.trials;
+  const unsigned hardware = std::thread::hardware_concurrency();
+  r.threads = s.threads != 0 ? s.threads : (hardware != 0 ? hardware : 1);
+  return r;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base,
@@ -202,6 +231,9 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
   const CLI::Option* save_option = option("--save", save);
   const CLI::Option* correlation_option = option("--correlation", correlation);
   const CLI::Option* pairs_option = option("--correlation-pairs", pairs);
+  std::string csv, html;
+  const CLI::Option* csv_option = option("--csv", csv);
+  const CLI::Option* html_option = option("--html", html);
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
   try {
     app.parse(reversed);
@@ -279,6 +311,14 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
     cl.pairs = pairs;
     cl.settings.pairs_given = true;
   }
+  if (csv_option->count() > 0) {
+    if (csv.empty()) return needs_value("--csv");
+    cl.csv = csv;
+  }
+  if (html_option->count() > 0) {
+    if (html.empty()) return needs_value("--html");
+    cl.html = html;
+  }
   // The options of the simulation mean nothing without it.
   for (const auto& [given, name] :
        {std::pair{pearson_check, "--pearson-check"}, std::pair{correlation_option->count() > 0, "--correlation"},
@@ -315,7 +355,18 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
       return 2;
     }
   }
-  if (cl.save.empty()) return run(in, out, settings);
+  // The files of results are created before anything is read.
+  std::vector<std::unique_ptr<results::Sink>> writers;
+  try {
+    const results::Run record = run_record(args, settings);
+    if (!cl.csv.empty()) writers.push_back(std::make_unique<results::CsvWriter>(cl.csv, record));
+  } catch (const results::FileError& e) {
+    err << "endow: " << shown(e.what()) << kTryHelp << '\n' << std::flush;
+    return 2;
+  }
+  std::vector<results::Sink*> sinks;
+  for (const auto& w : writers) sinks.push_back(w.get());
+  if (cl.save.empty()) return run(in, out, settings, nullptr, sinks);
   // The file is opened (created, or emptied) as named, before anything is read.
   errno = 0;
   std::ofstream save(cl.save, std::ios::binary | std::ios::trunc);
@@ -327,7 +378,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
         << std::flush;
     return 2;
   }
-  return run(in, out, settings, &save);
+  return run(in, out, settings, &save, sinks);
 }
 
 }  // namespace endow

@@ -19,6 +19,8 @@ struct CommandLine {
   std::string error;  // one-line usage error when action is Error
   std::string save;   // --save: the file every accepted line is also written to (empty: none)
   std::string pairs;  // --correlation-pairs: the pairs file, read before the session (empty: none)
+  std::string csv;    // --csv: the CSV file of the results (empty: none)
+  std::string html;   // --html: the report page (empty: none)
 };
 
 // Parses the arguments after the program name. The settings start from `base` (the

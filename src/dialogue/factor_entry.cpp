@@ -155,6 +155,7 @@ void Program::enter_factor(int k) {
         f.X2 = f.X1;
         f.FLAW = LAW{};
         f.ITRC = 0;
+        f.ISHOWN = 0;
         f.XLO = f.XHI = 0;
         con_.write(kConstant, {f.LABEL, f.X1});
         emit_factor(f, class_number(), refit);
@@ -177,6 +178,7 @@ void Program::enter_factor(int k) {
           f.ITRC = 0;
         }
         f.FLAW = law;
+        f.ISHOWN = truncated ? 1 : 0;
         f.XLO = XLO;
         f.XHI = XHI;
         const Shape shape = SHAPE(f.NMOM);
@@ -251,6 +253,7 @@ void Program::keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMF
   f.KURT = shape.KURT;
   f.FLAW = LAW{};
   f.ITRC = 0;
+  f.ISHOWN = 0;
   f.XLO = f.XHI = 0;
   f.CLASSES = std::move(classes);
   con_.write(kFactorBlock, {f.LABEL, f.FPL, f.X1, f.MODE, f.FPU, f.X2, f.FMEAN, f.CVAR, f.SKEW,

@@ -53,7 +53,8 @@ results::Factor Program::factor_record(const FACTOR& f, int size_class, bool cla
       r.mu = f.CLASSES.empty() ? f.FMEAN : 0.0;
       break;
   }
-  r.truncated = f.ITRC == 1;
+  r.truncated = f.ISHOWN == 1;
+  r.truncation_applied = f.ITRC == 1;
   if (r.truncated) {
     r.trunc_low = f.XLO * S;
     r.trunc_high = f.XHI * S;

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "dialogue/program.h"
+#include "results/records.h"
 
 namespace endow {
 
@@ -22,18 +23,22 @@ Settings settings_from_environment() {
   return s;
 }
 
-int run(std::istream& in, std::ostream& out, const Settings& settings, std::ostream* save) {
+int run(std::istream& in, std::ostream& out, const Settings& settings, std::ostream* save,
+        std::span<results::Sink* const> sinks) {
   Console con(in, out,
               ConsoleOptions{.echo = settings.echo && !settings.terminal,
                              .retry = settings.terminal,
                              .save = save});
+  int status = 1;
   try {
-    Program program(con, settings);
-    return program.run();
+    Program program(con, settings, std::vector<results::Sink*>(sinks.begin(), sinks.end()));
+    status = program.run();
   } catch (const ConsoleError& e) {
     con.report_error(e.what());
-    return 1;
   }
+  // The files of results are complete at the end of the run, an input error included.
+  for (results::Sink* sink : sinks) sink->finish();
+  return status;
 }
 
 }  // namespace endow

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <span>
+
 #include "correlation/pairs.h"
+
+namespace endow::results {
+class Sink;
+}
 
 namespace endow {
 
@@ -51,7 +57,8 @@ Settings settings_from_environment();
 
 // Runs one session. Returns 0 after the stop task, 1 after an input or arithmetic error.
 // With a save stream, every line the session accepts is also written there, as typed.
+// Every record of results goes to the sinks, and each is finished at the end of the run.
 int run(std::istream& in, std::ostream& out, const Settings& settings,
-        std::ostream* save = nullptr);
+        std::ostream* save = nullptr, std::span<results::Sink* const> sinks = {});
 
 }  // namespace endow

@@ -34,6 +34,7 @@ struct FACTOR {
   // 1 when NMOM are those of the truncated law.
   LAW FLAW;
   int32_t ITRC = 0;
+  int32_t ISHOWN = 0;  // 1 when the entry printed a truncation interval (XLO to XHI)
   double XLO = 0, XHI = 0;
   // A tonnage that no law fits once its size classes are summed keeps their moments; it is
   // then the sum of its classes, each with the law its entry printed (empty otherwise).

@@ -42,7 +42,9 @@ struct Factor {
   // the factor in its own units: X = tau +- exp(mu + sigma Z), or X = mu + sigma Z.
   std::string law;
   double mu = 0, sigma = 0, tau = 0;
-  bool truncated = false;
+  // The truncation interval the entry printed, and whether the moments and the draws are
+  // those of the law truncated to it (not when it holds no probability).
+  bool truncated = false, truncation_applied = false;
   double trunc_low = 0, trunc_high = 0;
   std::optional<double> prob_negative;  // when the warning for negative values is shown
 };
