@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -169,6 +171,76 @@ TEST(CommandLine, Threads) {
       EXPECT_EQ(cl.error, c.err) << what;
     }
   }
+}
+
+// The options of the results and of what the simulation tells: what they set, and the
+// usage error of each wrong use, word for word.
+TEST(CommandLine, AnalysisOptions) {
+  const auto error = [](const std::string& what) {
+    return "endow: " + what + " (try 'endow --help')";
+  };
+  struct Case {
+    std::vector<std::string_view> args;
+    std::vector<double> correlations;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--simulate", "--correlation=0,0.5,1"}, {0.0, 0.5, 1.0}, ""},
+      {{"--correlation", ".25", "--simulate"}, {0.25}, ""},
+      {{"--simulate", "--correlation=0.2", "--correlation=0.3"}, {0.3}, ""},
+      {{"--correlation=0.5"}, {}, error("the option '--correlation' applies only with '--simulate'")},
+      {{"--simulate", "--correlation=1.5"}, {},
+       error("the correlation '1.5' in '--correlation=1.5' must be a number from 0 to 1")},
+      {{"--simulate", "--correlation=0.5,"}, {},
+       error("the correlation '' in '--correlation=0.5,' must be a number from 0 to 1")},
+      {{"--simulate", "--correlation=nan"}, {},
+       error("the correlation 'nan' in '--correlation=nan' must be a number from 0 to 1")},
+      {{"--simulate", "--correlation"}, {}, error("the option '--correlation' needs a value")},
+      {{"--correlation-pairs=p.csv"}, {},
+       error("the option '--correlation-pairs' applies only with '--simulate'")},
+      {{"--pearson-check"}, {}, error("the option '--pearson-check' applies only with '--simulate'")},
+      {{"--pearson-check=1", "--simulate"}, {},
+       error("the option '--pearson-check' takes no value: '--pearson-check=1'")},
+      {{"--sensitivity=yes"}, {}, error("the option '--sensitivity' takes no value: '--sensitivity=yes'")},
+      {{"--csv"}, {}, error("the option '--csv' needs a value")},
+      {{"--html="}, {}, error("the option '--html' needs a value")},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = parse_command_line(c.args, Settings{});
+    const std::string what(c.args[0]);
+    if (c.err.empty()) {
+      EXPECT_EQ(cl.action, CommandLine::Action::Run) << what << ": " << cl.error;
+      EXPECT_EQ(cl.settings.correlations, c.correlations) << what;
+    } else {
+      EXPECT_EQ(cl.action, CommandLine::Action::Error) << what;
+      EXPECT_EQ(cl.error, c.err) << what;
+    }
+  }
+  const CommandLine on = parse_command_line({{"--sensitivity", "--simulate", "--pearson-check"}},
+                                            Settings{});
+  EXPECT_TRUE(on.settings.sensitivity);
+  EXPECT_TRUE(on.settings.pearson_check);
+  EXPECT_FALSE(parse_command_line({}, Settings{}).settings.sensitivity);
+}
+
+// A pairs file is read and checked before anything else: a malformed one, or one that
+// cannot be read, is a usage error that names the file (and the line), and nothing is read.
+TEST(CommandLine, PairsFileErrorsComeBeforeTheSession) {
+  const std::string bad = ::testing::TempDir() + "/endow_bad_pairs.csv";
+  {
+    std::ofstream f(bad);
+    f << "A,B,0.5\nA,C,high\n";
+  }
+  const std::string arg = "--correlation-pairs=" + bad;
+  const Outcome o = run_with({"--simulate", arg}, "S\n");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "endow: the pairs file '" + bad +
+                       "', line 2: the correlation \"high\" is not a number (try 'endow --help')\n");
+  const Outcome missing = run_with({"--simulate", "--correlation-pairs=/nonexistent/p.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read the pairs file '/nonexistent/p.csv'"), std::string::npos);
+  std::remove(bad.c_str());
 }
 
 // Whatever is wrong, the error is one line on standard error, nothing else is written and
