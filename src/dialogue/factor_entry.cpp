@@ -153,10 +153,7 @@ void Program::enter_factor(int k) {
         f.CVAR = f.SKEW = f.KURT = 0;
         f.MODE = f.X1;
         f.X2 = f.X1;
-        f.FLAW = LAW{};
-        f.ITRC = 0;
-        f.ISHOWN = 0;
-        f.XLO = f.XHI = 0;
+        f.no_law();
         con_.write(kConstant, {f.LABEL, f.X1});
         emit_factor(f, class_number(), refit);
         if (!refit) warn_if_out_of_range(k, entered);
@@ -251,10 +248,7 @@ void Program::keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMF
   f.CVAR = shape.CVAR;
   f.SKEW = shape.SKEW;
   f.KURT = shape.KURT;
-  f.FLAW = LAW{};
-  f.ITRC = 0;
-  f.ISHOWN = 0;
-  f.XLO = f.XHI = 0;
+  f.no_law();
   f.CLASSES = std::move(classes);
   con_.write(kFactorBlock, {f.LABEL, f.FPL, f.X1, f.MODE, f.FPU, f.X2, f.FMEAN, f.CVAR, f.SKEW,
                             f.KURT});

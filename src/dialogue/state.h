@@ -40,6 +40,14 @@ struct FACTOR {
   // then the sum of its classes, each with the law its entry printed (empty otherwise).
   std::vector<SIMFAC> CLASSES;
 
+  // No fitted law: a constant, or a sum of size classes that keeps their moments.
+  void no_law() {
+    FLAW = LAW{};
+    ITRC = 0;
+    ISHOWN = 0;
+    XLO = XHI = 0;
+  }
+
   // The factor as the simulation draws it.
   SIMFAC simfac() const { return SIMFAC{FLAW, ITRC, XLO, XHI, SCALE, CLASSES}; }
 };
