@@ -1,20 +1,483 @@
-// The trials of a region, replayed from the seed for every pass the order statistics take.
+// The trials of a region, drawn in fixed blocks on any number of threads, and their exact
+// order statistics in one pass over the trials.
+//
 // Each trial forms U as the endowment moments do: the scaled factor values multiplied in
 // the order A (times 0.01), F, T, G, then the product of the four scales applied once.
+//
+// Order statistics in one pass. The trials are taken in rounds: the first 2^16 trials, then
+// as many again, and so on, each round doubling the trials taken, the last one ending at N.
+// Every wanted rank k has a window, an interval of keys (see order_key) that holds its
+// value with near certainty: after the first round the window of k runs between the values
+// at positions n k / N -+ (5 sqrt(n p (1 - p)) + 16) of the n trials taken so far, p = k / N,
+// which the final k-th value leaves with a probability of less than 1e-6 per round. A round
+// looks up the segment of each key (below a window, in one, between two, above all) in a
+// table of its first 20 bits, counts the keys of every segment and keeps those in windows;
+// at its end the windows narrow to the new positions, and the kept keys that fall out are
+// counted below or above. After the last round the k-th value is the (k - b)-th smallest key
+// kept in its window, b the count below the window, selected exactly within the window; a
+// rank whose value left its window, or a run that would hold more than `buffer` keys, is
+// found by RankSelect's replayed passes instead (never for a smooth law in practice).
+// Either way the values are exact order statistics of the N trials, whatever the threads.
 #include "simulation/simend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "simulation/splitmix.h"
+#include "simulation/vector.h"
 
 namespace endow {
 
 namespace {
 
-constexpr std::size_t kBlock = 4096;  // trials drawn between two hand-overs to RankSelect
+constexpr std::size_t kBlock = SimulationOptions::kBlock;
+constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // trials, all of them kept
+constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;
+constexpr std::uint64_t kBlocksPerTask = 4;  // blocks a thread takes at a time
+constexpr double kSpread = 5.0;              // half-width of a window in standard deviations
+constexpr double kSlack = 16.0;              // and in positions
+constexpr int kTableBits = 20;               // key bits of the segment table
+
+// u[j] = deviate first + 4 j of the stream of SEED.
+ENDOW_VECTOR_CLONES
+void uniforms(std::uint64_t SEED, std::uint64_t first, double* u, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) u[j] = SplitMix64::uniform_at(SEED, first + 4 * j);
+}
+
+ENDOW_VECTOR_CLONES
+void first_factor(const double* x, double* R, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) R[j] = x[j] * 0.01;
+}
+
+ENDOW_VECTOR_CLONES
+void next_factor(const double* x, double* R, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) R[j] = R[j] * x[j];
+}
+
+// U = R SC, + 0.0 turning a negative zero into zero, and its ordering key.
+ENDOW_VECTOR_CLONES
+void finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const double U = R[j] * SC + 0.0;
+    R[j] = U;
+    key[j] = order_key(U);
+  }
+}
+
+// Mean and sum of squared deviations of one block, in eight interleaved partial sums (a
+// fixed order of its own, the same on every machine).
+struct BlockMoments {
+  double mean = 0, m2 = 0;
+};
+ENDOW_VECTOR_CLONES
+BlockMoments block_moments(const double* R, std::size_t n) {
+  double s[8] = {}, q[8] = {};
+  std::size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    for (std::size_t l = 0; l < 8; ++l) s[l] += R[j + l];
+  }
+  for (std::size_t l = 0; j + l < n; ++l) s[l] += R[j + l];
+  BlockMoments m;
+  m.mean = (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) /
+           static_cast<double>(n);
+  for (j = 0; j + 8 <= n; j += 8) {
+    for (std::size_t l = 0; l < 8; ++l) {
+      const double d = R[j + l] - m.mean;
+      q[l] += d * d;
+    }
+  }
+  for (std::size_t l = 0; j + l < n; ++l) {
+    const double d = R[j + l] - m.mean;
+    q[l] += d * d;
+  }
+  m.m2 = ((q[0] + q[1]) + (q[2] + q[3])) + ((q[4] + q[5]) + (q[6] + q[7]));
+  return m;
+}
+
+// The trials of a region, block by block.
+class Trials {
+ public:
+  Trials(const std::array<SIMFAC, 4>& factors, std::uint64_t SEED)
+      : draws_{FactorDraw(factors[0]), FactorDraw(factors[1]), FactorDraw(factors[2]),
+               FactorDraw(factors[3])},
+        SC_(factors[3].SCALE * (factors[2].SCALE * (factors[1].SCALE * factors[0].SCALE))),
+        seed_(SEED) {}
+
+  struct Scratch {
+    std::vector<double> u = std::vector<double>(kBlock), x = std::vector<double>(kBlock),
+                        U = std::vector<double>(kBlock);
+    std::vector<std::uint64_t> key = std::vector<std::uint64_t>(kBlock);
+  };
+
+  // U and its key for the trials i0 to i0 + n - 1 (n <= kBlock) into s.U and s.key.
+  void block(std::uint64_t i0, std::size_t n, Scratch& s) const {
+    for (std::size_t k = 0; k < 4; ++k) {
+      // Deviate 4 (i0 + j) + k goes to factor k of trial i0 + j.
+      uniforms(seed_, 4 * i0 + k, s.u.data(), n);
+      draws_[k].draw(s.u.data(), s.x.data(), n);
+      if (k == 0) {
+        first_factor(s.x.data(), s.U.data(), n);
+      } else {
+        next_factor(s.x.data(), s.U.data(), n);
+      }
+    }
+    finish(s.U.data(), SC_, s.key.data(), n);
+  }
+
+ private:
+  FactorDraw draws_[4];
+  double SC_;
+  std::uint64_t seed_;
+};
+
+// Runs work(thread, task) for every task < tasks on `threads` threads, the calling one
+// being thread 0; tasks are handed out in order as threads become free.
+template <class Work>
+void run_tasks(unsigned threads, std::uint64_t tasks, const Work& work) {
+  std::atomic<std::uint64_t> next{0};
+  const auto loop = [&](unsigned t) {
+    for (std::uint64_t task; (task = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
+      work(t, task);
+    }
+  };
+  const unsigned helpers =
+      static_cast<unsigned>(std::min<std::uint64_t>(threads, std::max<std::uint64_t>(tasks, 1))) - 1;
+  std::vector<std::jthread> pool;
+  pool.reserve(helpers);
+  for (unsigned t = 1; t <= helpers; ++t) pool.emplace_back(loop, t);
+  loop(0);
+}
+
+// A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
+// those with a key in [lo, hi], which `keys` holds unless lo == hi (all equal, counted only).
+struct Window {
+  std::uint64_t lo = 0, hi = 0;
+  std::uint64_t below = 0, count = 0;
+  std::vector<std::uint64_t> keys;
+  bool counted() const { return lo == hi; }
+};
+
+// Segment of a key among disjoint windows by ascending lo: 2 w + 1 inside window w, 2 w
+// below it and above window w - 1. The segment is the number of edges (each lo, each hi + 1)
+// not above the key, taken from a table of the key's first 20 bits, except in the few table
+// entries that an edge falls into, where the edges are searched.
+class Segments {
+ public:
+  explicit Segments(const std::vector<Window>& windows) : table_(std::size_t{1} << kTableBits) {
+    for (const Window& w : windows) {
+      edges_.push_back(w.lo);
+      if (w.hi != std::numeric_limits<std::uint64_t>::max()) edges_.push_back(w.hi + 1);
+    }
+    constexpr int shift = 64 - kTableBits;
+    std::size_t t = 0;  // entries below t are filled
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      const auto e = static_cast<std::size_t>(edges_[i] >> shift);
+      if (e < t) continue;  // in an entry already left to the search
+      std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t),
+                table_.begin() + static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(i));
+      table_[e] = kSearch;
+      t = e + 1;
+    }
+    std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t), table_.end(),
+              static_cast<std::uint8_t>(edges_.size()));
+  }
+
+  unsigned of(std::uint64_t key) const {
+    const std::uint8_t s = table_[static_cast<std::size_t>(key >> (64 - kTableBits))];
+    if (s != kSearch) return s;
+    return static_cast<unsigned>(std::upper_bound(edges_.begin(), edges_.end(), key) -
+                                 edges_.begin());
+  }
+
+ private:
+  static constexpr std::uint8_t kSearch = 0xFF;  // more than 2 * 38 + 1 segments never occur
+  std::vector<std::uint64_t> edges_;
+  std::vector<std::uint8_t> table_;
+};
+
+// What one thread gathers in a round: the count of every segment, the kept keys per window.
+struct Tally {
+  std::vector<std::uint64_t> count;
+  std::vector<std::vector<std::uint64_t>> keys;
+};
+
+class OnePass {
+ public:
+  OnePass(const Trials& trials, std::uint64_t N, std::span<const std::uint64_t> ranks,
+          const SimulationOptions& options, unsigned threads,
+          std::vector<BlockMoments>& moments)
+      : trials_(trials), N_(N), ranks_(ranks.begin(), ranks.end()), options_(options),
+        threads_(threads), moments_(moments), lost_(ranks.size(), false),
+        values_(ranks.size(), 0.0) {
+    Window all;
+    all.lo = 0;
+    all.hi = std::numeric_limits<std::uint64_t>::max();
+    windows_.push_back(std::move(all));
+  }
+
+  // Takes all N trials; false when the keys kept would exceed the buffer.
+  bool run() {
+    std::uint64_t n = 0;
+    while (n < N_) {
+      const std::uint64_t end = n == 0 ? std::min(N_, kFirstRound) : std::min(N_, 2 * n);
+      if (!round(n, end)) return false;
+      n = end;
+      if (n < N_) narrow(n);
+    }
+    finish();
+    return true;
+  }
+
+  bool lost(std::size_t j) const { return lost_[j]; }
+  double value(std::size_t j) const { return values_[j]; }
+
+ private:
+  // Trials [from, to) in tasks of whole blocks.
+  bool round(std::uint64_t from, std::uint64_t to) {
+    const Segments segments(windows_);
+    const std::size_t W = windows_.size();
+    std::vector<Tally> tallies(threads_);
+    for (Tally& t : tallies) {
+      t.count.assign(2 * W + 1, 0);
+      t.keys.resize(W);
+    }
+    std::vector<char> store(W);
+    for (std::size_t w = 0; w < W; ++w) store[w] = !windows_[w].counted();
+    std::uint64_t held = 0;
+    for (const Window& w : windows_) held += w.keys.size();
+    std::atomic<std::uint64_t> kept{held};
+    std::atomic<bool> overflow{false};
+    const std::uint64_t limit = options_.buffer;
+
+    const std::uint64_t first_block = from / kBlock;
+    const std::uint64_t blocks = (to - from + kBlock - 1) / kBlock;
+    const std::uint64_t tasks = (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
+    std::vector<Trials::Scratch> scratch(threads_);
+    run_tasks(threads_, tasks, [&](unsigned t, std::uint64_t task) {
+      if (overflow.load(std::memory_order_relaxed)) return;
+      Tally& tally = tallies[t];
+      Trials::Scratch& s = scratch[t];
+      const std::uint64_t b1 = std::min(blocks, (task + 1) * kBlocksPerTask);
+      for (std::uint64_t b = task * kBlocksPerTask; b < b1; ++b) {
+        const std::uint64_t i0 = (first_block + b) * kBlock;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - i0));
+        trials_.block(i0, n, s);
+        moments_[first_block + b] = block_moments(s.U.data(), n);
+        std::uint64_t added = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::uint64_t key = s.key[j];
+          const unsigned seg = segments.of(key);
+          ++tally.count[seg];
+          if ((seg & 1) != 0 && store[seg >> 1]) {
+            tally.keys[seg >> 1].push_back(key);
+            ++added;
+          }
+        }
+        if (kept.fetch_add(added, std::memory_order_relaxed) + added > limit) {
+          overflow.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+      done_.fetch_add(b1 * kBlock - task * kBlocksPerTask * kBlock, std::memory_order_relaxed);
+      if (t == 0) report();
+    });
+    if (overflow.load()) return false;
+
+    // Counts below each window grow by this round's values below it.
+    std::uint64_t below = 0;
+    for (std::size_t w = 0; w < W; ++w) {
+      Window& win = windows_[w];
+      for (const Tally& t : tallies) below += t.count[2 * w];
+      win.below += below;
+      std::uint64_t inside = 0;
+      for (const Tally& t : tallies) inside += t.count[2 * w + 1];
+      win.count += inside;
+      below += inside;
+    }
+    // The kept keys, window by window on all threads.
+    run_tasks(threads_, W, [&](unsigned, std::uint64_t w) {
+      std::vector<std::uint64_t>& keys = windows_[w].keys;
+      std::size_t size = keys.size();
+      for (const Tally& t : tallies) size += t.keys[w].size();
+      keys.reserve(size);
+      for (Tally& t : tallies) {
+        keys.insert(keys.end(), t.keys[w].begin(), t.keys[w].end());
+        std::vector<std::uint64_t>().swap(t.keys[w]);
+      }
+    });
+    return true;
+  }
+
+  void report() {
+    if (!options_.progress) return;
+    const double f = static_cast<double>(done_.load(std::memory_order_relaxed)) /
+                     static_cast<double>(N_);
+    if (f >= reported_ + 0.005) {
+      reported_ = f;
+      options_.progress(std::min(f, 1.0));
+    }
+  }
+
+  // The window holding position pos (0-based) of the values taken so far, or W.
+  std::size_t window_at(std::uint64_t pos) const {
+    for (std::size_t w = 0; w < windows_.size(); ++w) {
+      const Window& win = windows_[w];
+      if (pos >= win.below && pos - win.below < win.count) return w;
+    }
+    return windows_.size();
+  }
+
+  // Keys at the given positions of each window's values (requests: window, position in it).
+  struct Request {
+    std::size_t w;
+    std::uint64_t pos;
+    std::uint64_t key = 0;
+  };
+  void select(std::vector<Request>& requests) {
+    const std::size_t W = windows_.size();
+    std::vector<std::vector<std::uint64_t>> positions(W);
+    for (const Request& r : requests) positions[r.w].push_back(r.pos);
+    run_tasks(threads_, W, [&](unsigned, std::uint64_t w) {
+      std::vector<std::uint64_t>& p = positions[w];
+      if (p.empty() || windows_[w].counted()) return;
+      std::sort(p.begin(), p.end());
+      p.erase(std::unique(p.begin(), p.end()), p.end());
+      select_positions(windows_[w].keys, p);
+    });
+    for (Request& r : requests) {
+      const Window& win = windows_[r.w];
+      r.key = win.counted() ? win.lo : win.keys[r.pos];
+    }
+  }
+
+  // After n trials: every rank's window shrinks to the positions its final value can still
+  // take with near certainty.
+  void narrow(std::uint64_t n) {
+    std::vector<Request> requests;
+    for (std::size_t j = 0; j < ranks_.size(); ++j) {
+      if (lost_[j]) continue;
+      const double p = static_cast<double>(ranks_[j]) / static_cast<double>(N_);
+      const double c = (static_cast<double>(ranks_[j]) - 0.5) * static_cast<double>(n) /
+                       static_cast<double>(N_);
+      const double half = kSpread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack;
+      const auto at = static_cast<std::uint64_t>(c);  // c < n
+      const std::size_t w = window_at(at);
+      if (w == windows_.size()) {
+        lost_[j] = true;
+        continue;
+      }
+      const Window& win = windows_[w];
+      const double first = std::max(static_cast<double>(win.below), std::floor(c - half));
+      const double last =
+          std::min(static_cast<double>(win.below + win.count - 1), std::ceil(c + half));
+      requests.push_back({w, static_cast<std::uint64_t>(first) - win.below});
+      requests.push_back({w, static_cast<std::uint64_t>(last) - win.below});
+    }
+    select(requests);
+
+    // The new windows, disjoint, each inside the window it came from.
+    struct Span {
+      std::uint64_t lo, hi;
+      std::size_t from;
+    };
+    std::vector<Span> spans;
+    for (std::size_t r = 0; r < requests.size(); r += 2) {
+      spans.push_back({requests[r].key, requests[r + 1].key, requests[r].w});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
+    std::vector<Span> merged;
+    for (const Span& s : spans) {
+      if (!merged.empty() && s.lo <= merged.back().hi) {
+        merged.back().hi = std::max(merged.back().hi, s.hi);
+      } else {
+        merged.push_back(s);
+      }
+    }
+    std::vector<Window> next(merged.size());
+    std::vector<std::vector<std::size_t>> children(windows_.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      next[i].lo = merged[i].lo;
+      next[i].hi = merged[i].hi;
+      next[i].below = windows_[merged[i].from].below;
+      children[merged[i].from].push_back(i);
+    }
+    // Each old window's keys go to the new window holding them or are counted below it.
+    run_tasks(threads_, windows_.size(), [&](unsigned, std::uint64_t w) {
+      Window& old = windows_[w];
+      const std::vector<std::size_t>& kids = children[w];
+      if (kids.empty()) return;
+      if (old.counted()) {
+        next[kids.front()].count = old.count;
+        return;
+      }
+      std::vector<std::uint64_t> under(kids.size(), 0);  // keys below each child, not in one
+      for (const std::uint64_t key : old.keys) {
+        // The first child whose hi is not below the key.
+        std::size_t a = 0, b = kids.size();
+        while (a < b) {
+          const std::size_t m = (a + b) / 2;
+          if (next[kids[m]].hi < key) a = m + 1; else b = m;
+        }
+        if (a < kids.size() && key >= next[kids[a]].lo) {
+          next[kids[a]].keys.push_back(key);
+        } else if (a < kids.size()) {
+          ++under[a];
+        }
+      }
+      std::uint64_t below = 0;
+      for (std::size_t i = 0; i < kids.size(); ++i) {
+        Window& nw = next[kids[i]];
+        below += under[i];
+        nw.below += below;
+        nw.count = nw.keys.size();
+        below += nw.count;
+        if (nw.counted()) std::vector<std::uint64_t>().swap(nw.keys);
+      }
+      std::vector<std::uint64_t>().swap(old.keys);
+    });
+    windows_ = std::move(next);
+  }
+
+  // After all N trials: the k-th value from its window, if it is there.
+  void finish() {
+    std::vector<Request> requests;
+    std::vector<std::size_t> of;  // rank index of each request
+    for (std::size_t j = 0; j < ranks_.size(); ++j) {
+      if (lost_[j]) continue;
+      const std::size_t w = window_at(ranks_[j] - 1);
+      if (w == windows_.size()) {
+        lost_[j] = true;
+        continue;
+      }
+      requests.push_back({w, ranks_[j] - 1 - windows_[w].below});
+      of.push_back(j);
+    }
+    select(requests);
+    for (std::size_t r = 0; r < requests.size(); ++r) values_[of[r]] = key_value(requests[r].key);
+  }
+
+  const Trials& trials_;
+  std::uint64_t N_;
+  std::vector<std::uint64_t> ranks_;
+  const SimulationOptions& options_;
+  unsigned threads_;
+  std::vector<BlockMoments>& moments_;
+  std::vector<bool> lost_;
+  std::vector<double> values_;
+  std::vector<Window> windows_;
+  std::atomic<std::uint64_t> done_{0};
+  double reported_ = 0.0;
+};
+
+unsigned thread_count(unsigned asked) {
+  if (asked > 0) return asked;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -27,59 +490,81 @@ std::uint64_t SIMRNK(std::uint64_t N, double P) {
 
 SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
                           std::uint64_t SEED, std::span<const double> P, std::span<double> X,
-                          std::size_t buffer) {
+                          const SimulationOptions& options) {
   if (X.size() != P.size()) throw std::invalid_argument("SIMEND: X and P differ in length");
-  const FactorDraw a(factors[0]), f(factors[1]), t(factors[2]), g(factors[3]);
-  const double SC = factors[3].SCALE * (factors[2].SCALE * (factors[1].SCALE * factors[0].SCALE));
-
+  if (N < 1 || N > 0xFFFFFFFFu) throw std::invalid_argument("SIMEND: N out of range");
+  const Trials trials(factors, SEED);
+  const unsigned threads = thread_count(options.threads);
   std::vector<std::uint64_t> ranks(P.size());
   for (std::size_t j = 0; j < P.size(); ++j) ranks[j] = SIMRNK(N, P[j]);
-  RankSelect select(N, ranks, buffer);
+  const std::uint64_t blocks = (N + kBlock - 1) / kBlock;
+  std::vector<BlockMoments> moments(static_cast<std::size_t>(blocks));
 
   SimulatedEndowment out;
-  double mean = 0.0, m2 = 0.0;  // Welford's running mean and sum of squared deviations
-  std::vector<double> block(kBlock), u(4 * kBlock), x(4 * kBlock);
-  const FactorDraw* draws[4] = {&a, &f, &t, &g};
-  for (int pass = 0; !select.done() || pass == 0; ++pass) {
-    select.begin_pass();
-    SplitMix64 gen{SEED};
-    std::uint64_t i = 0;
-    while (i < N) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i));
-      // Deviate 4(i + j) + k goes to factor k of trial i + j.
-      for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t k = 0; k < 4; ++k) u[k * kBlock + j] = gen.uniform();
+  std::vector<std::size_t> rest;  // indices of the ranks the passes of RankSelect find
+  // The segment table holds at most 2 * 38 + 1 segments of 19 + 19 ranks.
+  if (options.buffer >= kMinWindowBuffer && P.size() <= 38) {
+    OnePass pass(trials, N, ranks, options, threads, moments);
+    const bool whole = pass.run();
+    out.passes = 1;
+    for (std::size_t j = 0; j < P.size(); ++j) {
+      if (whole && !pass.lost(j)) {
+        X[j] = pass.value(j);
+      } else {
+        rest.push_back(j);
       }
-      for (std::size_t k = 0; k < 4; ++k) draws[k]->draw(&u[k * kBlock], &x[k * kBlock], n);
-      for (std::size_t j = 0; j < n; ++j) {
-        double R = x[j] * 0.01;
-        R = R * x[kBlock + j];
-        R = R * x[2 * kBlock + j];
-        R = R * x[3 * kBlock + j];
-        block[j] = R * SC + 0.0;  // + 0.0 turns a negative zero into zero
-      }
-      if (pass == 0) {
-        for (std::size_t j = 0; j < n; ++j) {
-          const double d = block[j] - mean;
-          mean += d / static_cast<double>(i + j + 1);
-          m2 += d * (block[j] - mean);
-        }
-      }
-      select.take(std::span<const double>(block.data(), n));
-      i += n;
     }
-    select.end_pass();
+    if (!whole) out.passes = 0;  // the moments come from the passes below
+  } else {
+    for (std::size_t j = 0; j < P.size(); ++j) rest.push_back(j);
+  }
+  if (!rest.empty() || out.passes == 0) {
+    std::vector<std::uint64_t> wanted(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) wanted[i] = ranks[rest[i]];
+    RankSelect select(N, wanted, options.buffer);
+    Trials::Scratch s;
+    const bool fresh = out.passes == 0;
+    for (int pass = 0; !select.done() || (fresh && pass == 0); ++pass) {
+      select.begin_pass();
+      for (std::uint64_t b = 0; b < blocks; ++b) {
+        const std::uint64_t i0 = b * kBlock;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i0));
+        trials.block(i0, n, s);
+        if (fresh && pass == 0) moments[b] = block_moments(s.U.data(), n);
+        select.take(std::span<const double>(s.U.data(), n));
+      }
+      select.end_pass();
+    }
+    out.passes += select.passes();
+    for (std::size_t i = 0; i < rest.size(); ++i) X[rest[i]] = select.value(i);
+  }
+
+  // The moments of the blocks merged in block order (Chan, Golub and LeVeque).
+  double mean = 0.0, m2 = 0.0, n = 0.0;
+  for (std::uint64_t b = 0; b < blocks; ++b) {
+    const double nb = static_cast<double>(std::min<std::uint64_t>(kBlock, N - b * kBlock));
+    const double total = n + nb;
+    const double d = moments[b].mean - mean;
+    mean += d * (nb / total);
+    m2 += moments[b].m2 + d * d * (n * nb / total);
+    n = total;
   }
   out.MEAN = mean;
   out.VAR = N > 1 ? m2 / static_cast<double>(N - 1) : 0.0;
-  out.passes = select.passes();
-  for (std::size_t j = 0; j < P.size(); ++j) X[j] = select.value(j);
   return out;
+}
+
+SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
+                          std::uint64_t SEED, std::span<const double> P, std::span<double> X,
+                          std::size_t buffer) {
+  SimulationOptions options;
+  options.buffer = buffer;
+  return SIMEND(factors, N, SEED, P, X, options);
 }
 
 SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
                             const std::array<double, 19>& PLEV, std::uint64_t N,
-                            std::uint64_t SEED, std::size_t buffer) {
+                            std::uint64_t SEED, const SimulationOptions& options) {
   // The 19 levels of U, then the levels of U that the unconditional quantiles need.
   std::array<double, 38> levels{};
   std::array<double, 38> values{};
@@ -98,12 +583,20 @@ SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
   }
   SimulatedPercentiles out;
   out.sample = SIMEND(factors, N, SEED, std::span<const double>(levels.data(), n),
-                      std::span<double>(values.data(), n), buffer);
+                      std::span<double>(values.data(), n), options);
   for (std::size_t j = 0; j < 19; ++j) {
     out.XPCT[j] = values[j];
     out.EPCT[j] = from[j] < 0 ? 0.0 : values[static_cast<std::size_t>(from[j])];
   }
   return out;
+}
+
+SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
+                            const std::array<double, 19>& PLEV, std::uint64_t N,
+                            std::uint64_t SEED, std::size_t buffer) {
+  SimulationOptions options;
+  options.buffer = buffer;
+  return SIMPCT(factors, PO, PLEV, N, SEED, options);
 }
 
 }  // namespace endow
