@@ -12,7 +12,7 @@ namespace endow {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: endow [--echo] [--simulate[=N]] [--seed=S]\n"
+    "Usage: endow [--echo] [--simulate[=N]] [--seed=S] [--threads=N]\n"
     "       endow --help | --version\n"
     "\n"
     "Interactive estimate of the uranium endowment of geological regions. For each region\n"
@@ -34,6 +34,8 @@ constexpr std::string_view kHelp =
     "  --seed=S   seed of the simulated trials, a whole number from 0 to\n"
     "             18446744073709551615 (default 1); the same seed and N give the same\n"
     "             tables\n"
+    "  --threads=N  threads of the simulation, 1 to 1024 (default: the machine's\n"
+    "             hardware threads, or ENDOW_THREADS); the tables do not depend on it\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -41,6 +43,7 @@ constexpr std::string_view kHelp =
     "  ENDOW_ACCESS_CODE  access code of the truncation switch task (* followed by the\n"
     "                     code); its first three characters count, and when it is unset\n"
     "                     or empty the built-in code applies\n"
+    "  ENDOW_THREADS      default of --threads\n"
     "\n"
     "Exit status:\n"
     "  0  the session ended with task S\n"
@@ -105,6 +108,18 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
                  "' must be a whole number from 0 to 18446744073709551615 (try 'endow --help')";
       return cl;
     }
+    constexpr std::string_view kThreads = "--threads=";
+    if (arg.starts_with(kThreads)) {
+      std::uint64_t n = 0;
+      if (parse_count(arg.substr(kThreads.size()), 1, Settings::kMaxThreads, n)) {
+        cl.settings.threads = static_cast<std::uint32_t>(n);
+        continue;
+      }
+      cl.action = CommandLine::Action::Error;
+      cl.error = "endow: the number of threads in '" + std::string(arg) +
+                 "' must be a whole number from 1 to 1024 (try 'endow --help')";
+      return cl;
+    }
     cl.action = CommandLine::Action::Error;
     cl.error = "endow: unrecognized argument '" + std::string(arg) + "' (try 'endow --help')";
     return cl;
@@ -128,7 +143,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
     case CommandLine::Action::Run:
       break;
   }
-  return run(in, out, cl.settings);
+  return run(in, out, err, cl.settings);
 }
 
 }  // namespace endow

@@ -67,8 +67,8 @@ constexpr std::array<double, kFactors> kCeilings{1.0e20, 1.0, 1.0e20, 100.0, 1.0
 
 }  // namespace
 
-Program::Program(Console& con, const Settings& settings)
-    : con_(con), settings_(settings) {}
+Program::Program(Console& con, const Settings& settings, std::ostream* err)
+    : con_(con), settings_(settings), err_(err) {}
 
 void Program::startup() {
   st_.NLEV = 19;

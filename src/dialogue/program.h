@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 
 #include "console/console.h"
 #include "dialogue/run.h"
@@ -11,7 +12,8 @@ namespace endow {
 
 class Program {
  public:
-  Program(Console& con, const Settings& settings);
+  // err: where a long simulation shows its progress when settings.progress asks for it.
+  Program(Console& con, const Settings& settings, std::ostream* err = nullptr);
 
   // Start-up, then tasks until S. Returns the exit status of the stop (0); input errors
   // propagate as ConsoleError.
@@ -34,6 +36,7 @@ class Program {
 
   Console& con_;
   const Settings& settings_;
+  std::ostream* err_;
   ProgramState st_;
 };
 

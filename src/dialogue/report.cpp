@@ -1,9 +1,11 @@
 // Task U, the endowment report of the current region, and the totals over the regions
 // printed at the stop.
 #include <array>
+#include <optional>
 
 #include "console/console.h"
 #include "dialogue/program.h"
+#include "dialogue/progress.h"
 #include "moments/endowment.h"
 #include "moments/moments.h"
 #include "moments/rndsig.h"
@@ -129,7 +131,16 @@ void Program::simulated_report(const std::array<double, kLevels>& PLEV,
     const FACTOR& f = st_.factor[k];
     factors[k] = SIMFAC{f.FLAW, f.ITRC, f.XLO, f.XHI, f.SCALE};
   }
-  const SimulatedPercentiles sim = SIMPCT(factors, PO, PLEV, settings_.trials, settings_.seed);
+  SimulationOptions options;
+  options.threads = settings_.threads;
+  std::optional<SimulationProgress> progress;
+  if (settings_.progress && err_ != nullptr) {
+    progress.emplace(*err_, settings_.trials);
+    options.progress = [&progress](double f) { (*progress)(f); };
+  }
+  const SimulatedPercentiles sim =
+      SIMPCT(factors, PO, PLEV, settings_.trials, settings_.seed, options);
+  progress.reset();
   st_.ESIM = sim.EPCT;
 
   std::array<double, kLevels> XPCT{};

@@ -19,17 +19,25 @@ struct Settings {
   // kMinTrials to kMaxTrials), and the seed of the trials.
   std::uint64_t trials = 0;
   std::uint64_t seed = kDefaultSeed;
+  std::uint32_t threads = 0;  // 0: the machine's hardware threads
+  // Standard error is a terminal: a simulation expected to take more than about a second
+  // shows its progress there, on one line updated in place and erased at the end.
+  bool progress = false;
 
   static constexpr std::uint64_t kDefaultTrials = 1000000;
   static constexpr std::uint64_t kMinTrials = 1000;
   static constexpr std::uint64_t kMaxTrials = 100000000;
   static constexpr std::uint64_t kDefaultSeed = 1;
+  static constexpr std::uint32_t kMaxThreads = 1024;
 };
 
-// Settings from the process environment (ENDOW_ACCESS_CODE).
+// Settings from the process environment (ENDOW_ACCESS_CODE, ENDOW_THREADS, whether
+// standard error is a terminal).
 Settings settings_from_environment();
 
 // Runs one session. Returns 0 after the stop task, 1 after an input or arithmetic error.
+// Progress, when settings.progress asks for it, goes to err; without err there is none.
 int run(std::istream& in, std::ostream& out, const Settings& settings);
+int run(std::istream& in, std::ostream& out, std::ostream& err, const Settings& settings);
 
 }  // namespace endow
