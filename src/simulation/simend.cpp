@@ -39,7 +39,6 @@ constexpr std::size_t kBlock = SimulationOptions::kBlock;
 constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // trials, all of them kept
 constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;
 constexpr std::uint64_t kBlocksPerTask = 4;  // blocks a thread takes at a time
-constexpr double kSpread = 5.0;              // half-width of a window in standard deviations
 constexpr double kSlack = 16.0;              // and in positions
 constexpr int kTableBits = 20;               // key bits of the segment table
 
@@ -364,7 +363,7 @@ class OnePass {
       const double p = static_cast<double>(ranks_[j]) / static_cast<double>(N_);
       const double c = (static_cast<double>(ranks_[j]) - 0.5) * static_cast<double>(n) /
                        static_cast<double>(N_);
-      const double half = kSpread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack;
+      const double half = options_.spread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack;
       const auto at = static_cast<std::uint64_t>(c);  // c < n
       const std::size_t w = window_at(at);
       if (w == windows_.size()) {

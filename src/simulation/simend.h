@@ -40,6 +40,9 @@ struct SimulationOptions {
   // Bound on the trial values held at once, 8 bytes each (see RankSelect); below 2^18 every
   // quantile is found by RankSelect's passes alone.
   std::size_t buffer = RankSelect::kBuffer;
+  // Half-width of the window each wanted rank keeps, in standard deviations of its position
+  // (simend.cpp); narrower windows hold fewer values but lose more ranks to the passes.
+  double spread = 5.0;
   // Called with the fraction of the trials drawn, from the calling thread only, each time
   // it has grown by about half a percent; may be empty.
   std::function<void(double)> progress;

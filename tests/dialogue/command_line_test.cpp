@@ -111,6 +111,39 @@ TEST(CommandLine, SimulationOptions) {
   }
 }
 
+TEST(CommandLine, Threads) {
+  const auto error = [](std::string arg) {
+    return "endow: the number of threads in '" + arg +
+           "' must be a whole number from 1 to 1024 (try 'endow --help')\n";
+  };
+  struct Case {
+    std::string_view arg;
+    std::uint32_t threads;  // expected when accepted
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"--threads=1", 1, true},     {"--threads=1024", 1024, true}, {"--threads=08", 8, true},
+      {"--threads=0", 0, false},    {"--threads=1025", 0, false},   {"--threads=", 0, false},
+      {"--threads=-2", 0, false},   {"--threads=4x", 0, false},
+      {"--threads=99999999999999999999", 0, false},
+  };
+  Settings base;
+  base.threads = 6;  // as ENDOW_THREADS may set it
+  EXPECT_EQ(parse_command_line({}, base).settings.threads, 6u);
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> args = {c.arg};
+    const CommandLine cl = parse_command_line(args, base);
+    if (c.accepted) {
+      EXPECT_EQ(cl.action, CommandLine::Action::Run) << c.arg;
+      EXPECT_EQ(cl.settings.threads, c.threads) << c.arg;
+    } else {
+      const Outcome o = run_with(args);
+      EXPECT_EQ(o.status, 2) << c.arg;
+      EXPECT_EQ(o.err, error(std::string(c.arg)));
+    }
+  }
+}
+
 TEST(CommandLine, HelpNamesTheSettingButNotTheCode) {
   const Outcome o = run_with({"--help"});
   EXPECT_NE(o.out.find("ENDOW_ACCESS_CODE"), std::string::npos);

@@ -29,6 +29,24 @@ TEST(Settings, AccessCodeFromTheEnvironment) {
   unsetenv("ENDOW_ACCESS_CODE");
 }
 
+TEST(Settings, ThreadsFromTheEnvironment) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    std::uint32_t threads;
+  };
+  const Case cases[] = {{nullptr, 0}, {"", 0},      {"1", 1},    {"15", 15}, {"1024", 1024},
+                        {"1025", 0},  {"0", 0},     {"-3", 0},   {"4 ", 0},  {"eight", 0}};
+  for (const auto& c : cases) {
+    if (c.value == nullptr) {
+      unsetenv("ENDOW_THREADS");
+    } else {
+      setenv("ENDOW_THREADS", c.value, 1);
+    }
+    EXPECT_EQ(settings_from_environment().threads, c.threads) << (c.value ? c.value : "unset");
+  }
+  unsetenv("ENDOW_THREADS");
+}
+
 TEST(Settings, ConfiguredCodeTogglesAndTheOldOneDoesNot) {
   Settings s;
   s.access_code = "ZZ ";
