@@ -22,8 +22,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -38,7 +41,7 @@ namespace {
 constexpr std::size_t kBlock = SimulationOptions::kBlock;
 constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // trials, all of them kept
 constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;
-constexpr std::uint64_t kBlocksPerTask = 4;  // blocks a thread takes at a time
+constexpr std::uint64_t kBlocksPerTask = 1;  // blocks a thread takes at a time
 constexpr double kSlack = 16.0;              // and in positions
 constexpr int kTableBits = 20;               // key bits of the segment table
 
@@ -134,23 +137,62 @@ class Trials {
   std::uint64_t seed_;
 };
 
-// Runs work(thread, task) for every task < tasks on `threads` threads, the calling one
-// being thread 0; tasks are handed out in order as threads become free.
-template <class Work>
-void run_tasks(unsigned threads, std::uint64_t tasks, const Work& work) {
-  std::atomic<std::uint64_t> next{0};
-  const auto loop = [&](unsigned t) {
-    for (std::uint64_t task; (task = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
-      work(t, task);
+// The threads of one simulation, started once: the calling thread is thread 0, the others
+// wait at a barrier for each job, take its tasks in order as they become free, and meet at
+// the barrier again when the job is done.
+class Crew {
+ public:
+  explicit Crew(unsigned threads) : threads_(threads), barrier_(threads) {
+    helpers_.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+      helpers_.emplace_back([this, t] {
+        for (;;) {
+          barrier_.arrive_and_wait();
+          if (stop_) return;
+          work(t);
+          barrier_.arrive_and_wait();
+        }
+      });
     }
-  };
-  const unsigned helpers =
-      static_cast<unsigned>(std::min<std::uint64_t>(threads, std::max<std::uint64_t>(tasks, 1))) - 1;
-  std::vector<std::jthread> pool;
-  pool.reserve(helpers);
-  for (unsigned t = 1; t <= helpers; ++t) pool.emplace_back(loop, t);
-  loop(0);
-}
+  }
+  ~Crew() {
+    stop_ = true;
+    if (threads_ > 1) barrier_.arrive_and_wait();
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  unsigned threads() const { return threads_; }
+
+  // Runs job(thread, task) for every task < tasks; returns when all are done.
+  void run(std::uint64_t tasks, const std::function<void(unsigned, std::uint64_t)>& job) {
+    tasks_ = tasks;
+    job_ = &job;
+    next_.store(0, std::memory_order_relaxed);
+    if (threads_ > 1 && tasks > 1) {
+      barrier_.arrive_and_wait();
+      work(0);
+      barrier_.arrive_and_wait();
+    } else {
+      work(0);
+    }
+  }
+
+ private:
+  void work(unsigned t) {
+    for (std::uint64_t task; (task = next_.fetch_add(1, std::memory_order_relaxed)) < tasks_;) {
+      (*job_)(t, task);
+    }
+  }
+
+  unsigned threads_;
+  std::barrier<> barrier_;
+  std::vector<std::jthread> helpers_;
+  std::uint64_t tasks_ = 0;
+  const std::function<void(unsigned, std::uint64_t)>* job_ = nullptr;
+  std::atomic<std::uint64_t> next_{0};
+  bool stop_ = false;
+};
 
 // A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
 // those with a key in [lo, hi], which `keys` holds unless lo == hi (all equal, counted only).
@@ -167,7 +209,10 @@ struct Window {
 // entries that an edge falls into, where the edges are searched.
 class Segments {
  public:
-  explicit Segments(const std::vector<Window>& windows) : table_(std::size_t{1} << kTableBits) {
+  Segments() : table_(std::size_t{1} << kTableBits) {}
+
+  void build(const std::vector<Window>& windows) {
+    edges_.clear();
     for (const Window& w : windows) {
       edges_.push_back(w.lo);
       if (w.hi != std::numeric_limits<std::uint64_t>::max()) edges_.push_back(w.hi + 1);
@@ -211,7 +256,7 @@ class OnePass {
           const SimulationOptions& options, unsigned threads,
           std::vector<BlockMoments>& moments)
       : trials_(trials), N_(N), ranks_(ranks.begin(), ranks.end()), options_(options),
-        threads_(threads), moments_(moments), lost_(ranks.size(), false),
+        threads_(threads), crew_(threads), moments_(moments), lost_(ranks.size(), false),
         values_(ranks.size(), 0.0) {
     Window all;
     all.lo = 0;
@@ -238,7 +283,8 @@ class OnePass {
  private:
   // Trials [from, to) in tasks of whole blocks.
   bool round(std::uint64_t from, std::uint64_t to) {
-    const Segments segments(windows_);
+    segments_.build(windows_);
+    const Segments& segments = segments_;
     const std::size_t W = windows_.size();
     std::vector<Tally> tallies(threads_);
     for (Tally& t : tallies) {
@@ -256,11 +302,11 @@ class OnePass {
     const std::uint64_t first_block = from / kBlock;
     const std::uint64_t blocks = (to - from + kBlock - 1) / kBlock;
     const std::uint64_t tasks = (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
-    std::vector<Trials::Scratch> scratch(threads_);
-    run_tasks(threads_, tasks, [&](unsigned t, std::uint64_t task) {
+    crew_.run(tasks, [&](unsigned t, std::uint64_t task) {
       if (overflow.load(std::memory_order_relaxed)) return;
       Tally& tally = tallies[t];
-      Trials::Scratch& s = scratch[t];
+      if (!scratch_[t]) scratch_[t] = std::make_unique<Trials::Scratch>();  // on its thread
+      Trials::Scratch& s = *scratch_[t];
       const std::uint64_t b1 = std::min(blocks, (task + 1) * kBlocksPerTask);
       for (std::uint64_t b = task * kBlocksPerTask; b < b1; ++b) {
         const std::uint64_t i0 = (first_block + b) * kBlock;
@@ -299,7 +345,7 @@ class OnePass {
       below += inside;
     }
     // The kept keys, window by window on all threads.
-    run_tasks(threads_, W, [&](unsigned, std::uint64_t w) {
+    crew_.run(W, [&](unsigned, std::uint64_t w) {
       std::vector<std::uint64_t>& keys = windows_[w].keys;
       std::size_t size = keys.size();
       for (const Tally& t : tallies) size += t.keys[w].size();
@@ -331,33 +377,42 @@ class OnePass {
     return windows_.size();
   }
 
-  // Keys at the given positions of each window's values (requests: window, position in it).
-  struct Request {
-    std::size_t w;
-    std::uint64_t pos;
-    std::uint64_t key = 0;
-  };
-  void select(std::vector<Request>& requests) {
-    const std::size_t W = windows_.size();
-    std::vector<std::vector<std::uint64_t>> positions(W);
-    for (const Request& r : requests) positions[r.w].push_back(r.pos);
-    run_tasks(threads_, W, [&](unsigned, std::uint64_t w) {
-      std::vector<std::uint64_t>& p = positions[w];
-      if (p.empty() || windows_[w].counted()) return;
-      std::sort(p.begin(), p.end());
-      p.erase(std::unique(p.begin(), p.end()), p.end());
-      select_positions(windows_[w].keys, p);
-    });
-    for (Request& r : requests) {
-      const Window& win = windows_[r.w];
-      r.key = win.counted() ? win.lo : win.keys[r.pos];
-    }
-  }
+  // A window's keys counted in bins of equal key width, at most kBins of them.
+  static constexpr std::uint64_t kBins = 4096;
+  struct Bins {
+    std::uint64_t least = 0, most = 0;
+    int shift = 0;
+    std::vector<std::uint64_t> start;  // keys in the bins below each bin, and all of them
 
-  // After n trials: every rank's window shrinks to the positions its final value can still
-  // take with near certainty.
+    explicit Bins(const std::vector<std::uint64_t>& keys) {
+      const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+      least = *lo;
+      most = *hi;
+      while (((most - least) >> shift) >= kBins) ++shift;
+      start.assign(static_cast<std::size_t>((most - least) >> shift) + 2, 0);
+      for (const std::uint64_t k : keys) ++start[of(k) + 1];
+      for (std::size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
+    }
+    std::size_t count() const { return start.size() - 1; }
+    std::size_t of(std::uint64_t key) const { return static_cast<std::size_t>((key - least) >> shift); }
+    std::size_t holding(std::uint64_t pos) const {  // the bin of the value at position pos
+      return static_cast<std::size_t>(std::upper_bound(start.begin(), start.end(), pos) -
+                                      start.begin() - 1);
+    }
+    std::uint64_t lo(std::size_t i) const { return least + (static_cast<std::uint64_t>(i) << shift); }
+    std::uint64_t hi(std::size_t i) const {
+      return i + 1 == count() ? most : least + (static_cast<std::uint64_t>(i + 1) << shift) - 1;
+    }
+  };
+
+  // After n trials: every rank's window shrinks to the bins of its old window that hold the
+  // positions its final value can still take with near certainty; the other keys of the old
+  // window are counted below the new windows or dropped above them.
   void narrow(std::uint64_t n) {
-    std::vector<Request> requests;
+    struct Wanted {
+      std::uint64_t first, last;  // positions in the window
+    };
+    std::vector<std::vector<Wanted>> wanted(windows_.size());
     for (std::size_t j = 0; j < ranks_.size(); ++j) {
       if (lost_[j]) continue;
       const double p = static_cast<double>(ranks_[j]) / static_cast<double>(N_);
@@ -374,72 +429,91 @@ class OnePass {
       const double first = std::max(static_cast<double>(win.below), std::floor(c - half));
       const double last =
           std::min(static_cast<double>(win.below + win.count - 1), std::ceil(c + half));
-      requests.push_back({w, static_cast<std::uint64_t>(first) - win.below});
-      requests.push_back({w, static_cast<std::uint64_t>(last) - win.below});
+      wanted[w].push_back({static_cast<std::uint64_t>(first) - win.below,
+                           static_cast<std::uint64_t>(last) - win.below});
     }
-    select(requests);
-
-    // The new windows, disjoint, each inside the window it came from.
-    struct Span {
-      std::uint64_t lo, hi;
-      std::size_t from;
-    };
-    std::vector<Span> spans;
-    for (std::size_t r = 0; r < requests.size(); r += 2) {
-      spans.push_back({requests[r].key, requests[r + 1].key, requests[r].w});
-    }
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
-    std::vector<Span> merged;
-    for (const Span& s : spans) {
-      if (!merged.empty() && s.lo <= merged.back().hi) {
-        merged.back().hi = std::max(merged.back().hi, s.hi);
-      } else {
-        merged.push_back(s);
-      }
-    }
-    std::vector<Window> next(merged.size());
-    std::vector<std::vector<std::size_t>> children(windows_.size());
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-      next[i].lo = merged[i].lo;
-      next[i].hi = merged[i].hi;
-      next[i].below = windows_[merged[i].from].below;
-      children[merged[i].from].push_back(i);
-    }
-    // Each old window's keys go to the new window holding them or are counted below it.
-    run_tasks(threads_, windows_.size(), [&](unsigned, std::uint64_t w) {
+    std::vector<std::vector<Window>> parts(windows_.size());
+    crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
       Window& old = windows_[w];
-      const std::vector<std::size_t>& kids = children[w];
-      if (kids.empty()) return;
-      if (old.counted()) {
-        next[kids.front()].count = old.count;
+      std::vector<Window>& part = parts[w];
+      if (wanted[w].empty()) {
+        std::vector<std::uint64_t>().swap(old.keys);
         return;
       }
-      std::vector<std::uint64_t> under(kids.size(), 0);  // keys below each child, not in one
-      for (const std::uint64_t key : old.keys) {
-        // The first child whose hi is not below the key.
-        std::size_t a = 0, b = kids.size();
-        while (a < b) {
-          const std::size_t m = (a + b) / 2;
-          if (next[kids[m]].hi < key) a = m + 1; else b = m;
-        }
-        if (a < kids.size() && key >= next[kids[a]].lo) {
-          next[kids[a]].keys.push_back(key);
-        } else if (a < kids.size()) {
-          ++under[a];
+      if (old.counted()) {
+        part.push_back(std::move(old));
+        return;
+      }
+      const Bins bins(old.keys);
+      // The runs of bins wanted, joined where they meet or overlap.
+      std::vector<std::pair<std::size_t, std::size_t>> runs;
+      for (const Wanted& x : wanted[w]) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
+      std::sort(runs.begin(), runs.end());
+      std::vector<std::int32_t> owner(bins.count(), -1);
+      for (const auto& [a, b] : runs) {
+        if (!part.empty() && a <= bins.of(part.back().hi) + 1) {
+          part.back().hi = std::max(part.back().hi, bins.hi(b));
+        } else {
+          Window nw;
+          nw.lo = bins.lo(a);
+          nw.hi = bins.hi(b);
+          part.push_back(std::move(nw));
         }
       }
-      std::uint64_t below = 0;
-      for (std::size_t i = 0; i < kids.size(); ++i) {
-        Window& nw = next[kids[i]];
-        below += under[i];
-        nw.below += below;
-        nw.count = nw.keys.size();
-        below += nw.count;
-        if (nw.counted()) std::vector<std::uint64_t>().swap(nw.keys);
+      for (std::size_t c = 0; c < part.size(); ++c) {
+        Window& nw = part[c];
+        const std::size_t a = bins.of(nw.lo), b = bins.of(nw.hi);
+        nw.below = old.below + bins.start[a];
+        nw.count = bins.start[b + 1] - bins.start[a];
+        std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
+                  owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
+        if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
+      }
+      for (const std::uint64_t k : old.keys) {
+        const std::int32_t c = owner[bins.of(k)];
+        if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
+          part[static_cast<std::size_t>(c)].keys.push_back(k);
+        }
       }
       std::vector<std::uint64_t>().swap(old.keys);
     });
+    std::vector<Window> next;
+    for (std::vector<Window>& part : parts) {
+      for (Window& nw : part) next.push_back(std::move(nw));
+    }
     windows_ = std::move(next);
+  }
+
+  // The keys at positions of the values in windows, each selected among the keys of its bin.
+  struct Request {
+    std::size_t w;
+    std::uint64_t pos;
+    std::uint64_t key = 0;
+  };
+  void select(std::vector<Request>& requests) {
+    std::vector<std::vector<std::size_t>> of(windows_.size());
+    for (std::size_t r = 0; r < requests.size(); ++r) of[requests[r].w].push_back(r);
+    crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
+      const Window& win = windows_[w];
+      if (of[w].empty()) return;
+      if (win.counted()) {
+        for (const std::size_t r : of[w]) requests[r].key = win.lo;
+        return;
+      }
+      const Bins bins(win.keys);
+      std::vector<std::uint64_t> in_bin;
+      for (const std::size_t r : of[w]) {
+        Request& q = requests[r];
+        const std::size_t i = bins.holding(q.pos);
+        in_bin.clear();
+        for (const std::uint64_t k : win.keys) {
+          if (bins.of(k) == i) in_bin.push_back(k);
+        }
+        const auto nth = in_bin.begin() + static_cast<std::ptrdiff_t>(q.pos - bins.start[i]);
+        std::nth_element(in_bin.begin(), nth, in_bin.end());
+        q.key = *nth;
+      }
+    });
   }
 
   // After all N trials: the k-th value from its window, if it is there.
@@ -465,6 +539,9 @@ class OnePass {
   std::vector<std::uint64_t> ranks_;
   const SimulationOptions& options_;
   unsigned threads_;
+  Crew crew_;
+  Segments segments_;
+  std::vector<std::unique_ptr<Trials::Scratch>> scratch_ = std::vector<std::unique_ptr<Trials::Scratch>>(threads_);
   std::vector<BlockMoments>& moments_;
   std::vector<bool> lost_;
   std::vector<double> values_;
