@@ -273,6 +273,7 @@ class OnePass {
       n = end;
       if (n < N_) narrow(n);
     }
+    if (options_.progress && reported_ < 1.0) options_.progress(1.0);
     finish();
     return true;
   }

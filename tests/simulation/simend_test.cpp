@@ -261,8 +261,7 @@ TEST(Simend, ProgressFromTheCallingThreadUpToAllTrials) {
   EXPECT_FALSE(other_thread);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_GT(seen.front(), 0.0);
-  EXPECT_LE(seen.back(), 1.0);
-  EXPECT_GE(seen.back(), 0.9);
+  EXPECT_EQ(seen.back(), 1.0);
   EXPECT_LE(seen.size(), 201u) << "a modest rate";
 }
 
