@@ -80,7 +80,8 @@ void simpct_cases(benchmark::internal::Benchmark* b) {
 // The floor of a trial: the draws of the four factors (four inverse normals and four
 // exponentials, in the same vector loops) and their product, from uniform deviates made
 // beforehand; no generator, no order statistics, one thread. Per iteration kFloorTrials
-// trials, block by block.
+// trials, block by block, from kFloorBlocks blocks of deviates taken in turn (the same
+// deviates in every block would let the branch predictor learn which are in the tails).
 constexpr std::size_t kFloorTrials = std::size_t{1} << 20;  // as bench/main.cpp divides by
 
 void BM_floor_trial(benchmark::State& state) {
@@ -88,15 +89,17 @@ void BM_floor_trial(benchmark::State& state) {
   const FactorDraw draws[4] = {FactorDraw(factors[0]), FactorDraw(factors[1]),
                                FactorDraw(factors[2]), FactorDraw(factors[3])};
   constexpr std::size_t B = SimulationOptions::kBlock;
-  std::vector<double> u(4 * B), x(B), R(B);
+  constexpr std::size_t kFloorBlocks = 16;
+  std::vector<double> u(kFloorBlocks * 4 * B), x(B), R(B);
   SplitMix64 g{1};
   for (double& v : u) v = g.uniform();
   double SC = factors[0].SCALE * factors[1].SCALE * factors[2].SCALE * factors[3].SCALE;
   for (auto _ : state) {
     opaque(SC);
     for (std::size_t i = 0; i < kFloorTrials; i += B) {
+      const double* ub = &u[(i / B) % kFloorBlocks * 4 * B];
       for (std::size_t k = 0; k < 4; ++k) {
-        draws[k].draw(&u[k * B], x.data(), B);
+        draws[k].draw(ub + k * B, x.data(), B);
         if (k == 0) {
           for (std::size_t j = 0; j < B; ++j) R[j] = x[j] * 0.01;
         } else {

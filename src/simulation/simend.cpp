@@ -114,6 +114,7 @@ class Trials {
     std::vector<double> u = std::vector<double>(kBlock), x = std::vector<double>(kBlock),
                         U = std::vector<double>(kBlock);
     std::vector<std::uint64_t> key = std::vector<std::uint64_t>(kBlock);
+    std::vector<std::uint8_t> seg = std::vector<std::uint8_t>(kBlock);
   };
 
   // U and its key for the trials i0 to i0 + n - 1 (n <= kBlock) into s.U and s.key.
@@ -231,11 +232,16 @@ class Segments {
               static_cast<std::uint8_t>(edges_.size()));
   }
 
-  unsigned of(std::uint64_t key) const {
-    const std::uint8_t s = table_[static_cast<std::size_t>(key >> (64 - kTableBits))];
-    if (s != kSearch) return s;
-    return static_cast<unsigned>(std::upper_bound(edges_.begin(), edges_.end(), key) -
-                                 edges_.begin());
+  // seg[j] = the segment of key[j], j < n.
+  void of(const std::uint64_t* key, std::uint8_t* seg, std::size_t n) const {
+    const std::uint8_t* table = table_.data();
+    for (std::size_t j = 0; j < n; ++j) seg[j] = table[key[j] >> (64 - kTableBits)];
+    for (std::size_t j = 0; j < n; ++j) {
+      if (seg[j] == kSearch) {
+        seg[j] = static_cast<std::uint8_t>(
+            std::upper_bound(edges_.begin(), edges_.end(), key[j]) - edges_.begin());
+      }
+    }
   }
 
  private:
@@ -268,7 +274,7 @@ class OnePass {
   bool run() {
     std::uint64_t n = 0;
     while (n < N_) {
-      const std::uint64_t end = n == 0 ? std::min(N_, kFirstRound) : std::min(N_, 2 * n);
+      const std::uint64_t end = n == 0 ? std::min(N_, kFirstRound) : std::min(N_, 4 * n);
       if (!round(n, end)) return false;
       n = end;
       if (n < N_) narrow(n);
@@ -287,13 +293,14 @@ class OnePass {
     segments_.build(windows_);
     const Segments& segments = segments_;
     const std::size_t W = windows_.size();
-    std::vector<Tally> tallies(threads_);
+    // The tallies of the threads keep their memory from round to round.
+    std::vector<Tally>& tallies = tallies_;
     for (Tally& t : tallies) {
       t.count.assign(2 * W + 1, 0);
-      t.keys.resize(W);
+      if (t.keys.size() < W) t.keys.resize(W);
     }
-    std::vector<char> store(W);
-    for (std::size_t w = 0; w < W; ++w) store[w] = !windows_[w].counted();
+    bool keep[128] = {};
+    for (std::size_t w = 0; w < W; ++w) keep[w] = !windows_[w].counted();
     std::uint64_t held = 0;
     for (const Window& w : windows_) held += w.keys.size();
     std::atomic<std::uint64_t> kept{held};
@@ -315,14 +322,21 @@ class OnePass {
         trials_.block(i0, n, s);
         moments_[first_block + b] = block_moments(s.U.data(), n);
         std::uint64_t added = 0;
+        segments.of(s.key.data(), s.seg.data(), n);
+        // Four tables of counts, so that runs of keys in one segment do not wait for each
+        // other's increments.
+        std::uint32_t count[4][256] = {};
+        for (std::size_t j = 0; j < n; ++j) ++count[j & 3][s.seg[j]];
+        std::vector<std::uint64_t>* keys = tally.keys.data();
         for (std::size_t j = 0; j < n; ++j) {
-          const std::uint64_t key = s.key[j];
-          const unsigned seg = segments.of(key);
-          ++tally.count[seg];
-          if ((seg & 1) != 0 && store[seg >> 1]) {
-            tally.keys[seg >> 1].push_back(key);
+          const unsigned seg = s.seg[j];
+          if ((seg & 1) != 0 && keep[seg >> 1]) {
+            keys[seg >> 1].push_back(s.key[j]);
             ++added;
           }
+        }
+        for (std::size_t g = 0; g < 2 * W + 1; ++g) {
+          tally.count[g] += (count[0][g] + count[1][g]) + (count[2][g] + count[3][g]);
         }
         if (kept.fetch_add(added, std::memory_order_relaxed) + added > limit) {
           overflow.store(true, std::memory_order_relaxed);
@@ -345,18 +359,21 @@ class OnePass {
       win.count += inside;
       below += inside;
     }
-    // The kept keys, window by window on all threads.
-    crew_.run(W, [&](unsigned, std::uint64_t w) {
-      std::vector<std::uint64_t>& keys = windows_[w].keys;
-      std::size_t size = keys.size();
-      for (const Tally& t : tallies) size += t.keys[w].size();
-      keys.reserve(size);
-      for (Tally& t : tallies) {
-        keys.insert(keys.end(), t.keys[w].begin(), t.keys[w].end());
-        std::vector<std::uint64_t>().swap(t.keys[w]);
-      }
-    });
     return true;
+  }
+
+  // The keys of window w: those it held and those the threads kept for it in the last
+  // round, left where they are (a copy would double the memory they take).
+  template <class F>
+  void for_each_key(std::size_t w, const F& f) const {
+    for (const std::uint64_t k : windows_[w].keys) f(k);
+    for (const Tally& t : tallies_) {
+      for (const std::uint64_t k : t.keys[w]) f(k);
+    }
+  }
+  void release(std::size_t w) {
+    std::vector<std::uint64_t>().swap(windows_[w].keys);
+    for (Tally& t : tallies_) std::vector<std::uint64_t>().swap(t.keys[w]);
   }
 
   void report() {
@@ -385,13 +402,15 @@ class OnePass {
     int shift = 0;
     std::vector<std::uint64_t> start;  // keys in the bins below each bin, and all of them
 
-    explicit Bins(const std::vector<std::uint64_t>& keys) {
-      const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
-      least = *lo;
-      most = *hi;
+    Bins(const OnePass& pass, std::size_t w) {
+      least = std::numeric_limits<std::uint64_t>::max();
+      pass.for_each_key(w, [&](std::uint64_t k) {
+        least = std::min(least, k);
+        most = std::max(most, k);
+      });
       while (((most - least) >> shift) >= kBins) ++shift;
       start.assign(static_cast<std::size_t>((most - least) >> shift) + 2, 0);
-      for (const std::uint64_t k : keys) ++start[of(k) + 1];
+      pass.for_each_key(w, [&](std::uint64_t k) { ++start[of(k) + 1]; });
       for (std::size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
     }
     std::size_t count() const { return start.size() - 1; }
@@ -438,14 +457,14 @@ class OnePass {
       Window& old = windows_[w];
       std::vector<Window>& part = parts[w];
       if (wanted[w].empty()) {
-        std::vector<std::uint64_t>().swap(old.keys);
+        release(w);
         return;
       }
       if (old.counted()) {
         part.push_back(std::move(old));
         return;
       }
-      const Bins bins(old.keys);
+      const Bins bins(*this, w);
       // The runs of bins wanted, joined where they meet or overlap.
       std::vector<std::pair<std::size_t, std::size_t>> runs;
       for (const Wanted& x : wanted[w]) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
@@ -470,13 +489,13 @@ class OnePass {
                   owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
         if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
       }
-      for (const std::uint64_t k : old.keys) {
+      for_each_key(w, [&](std::uint64_t k) {
         const std::int32_t c = owner[bins.of(k)];
         if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
           part[static_cast<std::size_t>(c)].keys.push_back(k);
         }
-      }
-      std::vector<std::uint64_t>().swap(old.keys);
+      });
+      release(w);
     });
     std::vector<Window> next;
     for (std::vector<Window>& part : parts) {
@@ -501,15 +520,15 @@ class OnePass {
         for (const std::size_t r : of[w]) requests[r].key = win.lo;
         return;
       }
-      const Bins bins(win.keys);
+      const Bins bins(*this, w);
       std::vector<std::uint64_t> in_bin;
       for (const std::size_t r : of[w]) {
         Request& q = requests[r];
         const std::size_t i = bins.holding(q.pos);
         in_bin.clear();
-        for (const std::uint64_t k : win.keys) {
+        for_each_key(w, [&](std::uint64_t k) {
           if (bins.of(k) == i) in_bin.push_back(k);
-        }
+        });
         const auto nth = in_bin.begin() + static_cast<std::ptrdiff_t>(q.pos - bins.start[i]);
         std::nth_element(in_bin.begin(), nth, in_bin.end());
         q.key = *nth;
@@ -542,6 +561,7 @@ class OnePass {
   unsigned threads_;
   Crew crew_;
   Segments segments_;
+  std::vector<Tally> tallies_ = std::vector<Tally>(threads_);
   std::vector<std::unique_ptr<Trials::Scratch>> scratch_ = std::vector<std::unique_ptr<Trials::Scratch>>(threads_);
   std::vector<BlockMoments>& moments_;
   std::vector<bool> lost_;
