@@ -5,19 +5,21 @@
 // the order A (times 0.01), F, T, G, then the product of the four scales applied once.
 //
 // Order statistics in one pass. The trials are taken in rounds: the first 2^16 trials, then
-// as many again, and so on, each round doubling the trials taken, the last one ending at N.
-// Every wanted rank k has a window, an interval of keys (see order_key) that holds its
-// value with near certainty: after the first round the window of k runs between the values
-// at positions n k / N -+ (5 sqrt(n p (1 - p)) + 16) of the n trials taken so far, p = k / N,
-// which the final k-th value leaves with a probability of less than 1e-6 per round. A round
-// looks up the segment of each key (below a window, in one, between two, above all) in a
-// table of its first 20 bits, counts the keys of every segment and keeps those in windows;
-// at its end the windows narrow to the new positions, and the kept keys that fall out are
-// counted below or above. After the last round the k-th value is the (k - b)-th smallest key
-// kept in its window, b the count below the window, selected exactly within the window; a
-// rank whose value left its window, or a run that would hold more than `buffer` keys, is
-// found by RankSelect's replayed passes instead (never for a smooth law in practice).
-// Either way the values are exact order statistics of the N trials, whatever the threads.
+// three times as many as taken so far, so that each round ends at four times the last, the
+// last one at N. Every wanted rank k has a window, an interval of keys (see order_key) that
+// holds its value with near certainty: after the first round, all of whose keys are kept,
+// the window of k covers the positions n k / N -+ (5 sqrt(n p (1 - p)) + 16) of the n trials
+// taken so far, p = k / N, which the final k-th value leaves with a probability of less
+// than 1e-6 per round. A round looks up the segment of each key (below a window, in one,
+// between two, above all) in a table of its first 20 bits, counts the keys of every
+// segment and keeps those in windows; at its end each window narrows to the bins of equal
+// key width (at most 4096 over the window) that hold its ranks' new positions, and the kept
+// keys that fall out are counted below or dropped above. After the last round the k-th
+// value is the (k - b)-th smallest key kept in its window, b the count below the window,
+// selected exactly among the keys of the bin that holds it. A rank whose value left its
+// window, or a run that would hold more than `buffer` keys, is found by RankSelect's
+// replayed passes instead (never for a smooth law in practice). Either way the values are
+// exact order statistics of the N trials, whatever the threads.
 #include "simulation/simend.h"
 
 #include <algorithm>
