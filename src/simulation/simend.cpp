@@ -573,9 +573,11 @@ class OnePass {
   double reported_ = 0.0;
 };
 
+// More threads than 64 or the hardware's, whichever is more, would only take memory.
 unsigned thread_count(unsigned asked) {
-  if (asked > 0) return asked;
-  return std::max(1u, std::thread::hardware_concurrency());
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  if (asked == 0) return hardware;
+  return std::min(asked, std::max(64u, hardware));
 }
 
 }  // namespace

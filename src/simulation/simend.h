@@ -36,7 +36,7 @@ struct SimulatedEndowment {
 struct SimulationOptions {
   static constexpr std::size_t kBlock = 4096;  // trials of one block
 
-  unsigned threads = 1;  // 0: the machine's hardware threads
+  unsigned threads = 1;  // 0: the machine's hardware threads; at most 64 or those are used
   // Bound on the trial values held at once, 8 bytes each (see RankSelect); below 2^18 every
   // quantile is found by RankSelect's passes alone.
   std::size_t buffer = RankSelect::kBuffer;
