@@ -42,9 +42,9 @@ namespace {
 
 constexpr std::size_t kBlock = SimulationOptions::kBlock;
 constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // trials, all of them kept
-constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;
+constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;  // smaller: RankSelect alone
 constexpr std::uint64_t kBlocksPerTask = 1;  // blocks a thread takes at a time
-constexpr double kSlack = 16.0;              // and in positions
+constexpr double kSlack = 16.0;              // positions a window's half-width adds to spread
 constexpr int kTableBits = 20;               // key bits of the segment table
 
 // u[j] = deviate first + 4 j of the stream of SEED.
@@ -404,12 +404,18 @@ class OnePass {
     int shift = 0;
     std::vector<std::uint64_t> start;  // keys in the bins below each bin, and all of them
 
+    // Over the window's interval, or over its keys' range for the first, unbounded window.
     Bins(const OnePass& pass, std::size_t w) {
-      least = std::numeric_limits<std::uint64_t>::max();
-      pass.for_each_key(w, [&](std::uint64_t k) {
-        least = std::min(least, k);
-        most = std::max(most, k);
-      });
+      least = pass.windows_[w].lo;
+      most = pass.windows_[w].hi;
+      if (least == 0 && most == std::numeric_limits<std::uint64_t>::max()) {
+        least = std::numeric_limits<std::uint64_t>::max();
+        most = 0;
+        pass.for_each_key(w, [&](std::uint64_t k) {
+          least = std::min(least, k);
+          most = std::max(most, k);
+        });
+      }
       while (((most - least) >> shift) >= kBins) ++shift;
       start.assign(static_cast<std::size_t>((most - least) >> shift) + 2, 0);
       pass.for_each_key(w, [&](std::uint64_t k) { ++start[of(k) + 1]; });
