@@ -1,5 +1,6 @@
 // Runs the benchmarks, then prints the ratios they are judged by, from the times of this
-// same run: PEARPC against its floor, the time of one report, and one region of the
+// same run: PEARPC against its floor, SIMPCT against the floor of a trial and its speed-up on
+// all threads, the time of one report, and one region of the
 // scripted session against the sum of the kernel benchmarks it calls. Every benchmark is
 // repeated (five times unless --benchmark_repetitions says otherwise) and the ratios use
 // the fastest repetition of each.
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +99,39 @@ void print_session_figures(const Collector& c) {
   }
 }
 
+// SIMPCT per trial against the floor of a trial, on one thread, and the speed-up of all
+// threads over one.
+void print_simulation_figures(const Collector& c) {
+  const auto floor = c.seconds("floor/trial");
+  const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+  bool header = false;
+  for (const long N : {1000000L, 10000000L, 100000000L}) {
+    const auto name = [&](unsigned threads) {
+      return "SIMPCT/N:" + std::to_string(N) + "/threads:" + std::to_string(threads) +
+             "/real_time";
+    };
+    const auto one = c.seconds(name(1));
+    const auto many = all > 1 ? c.seconds(name(all)) : one;
+    if (!one || !floor) continue;
+    if (!header) {
+      std::printf("\nSIMPCT per trial / floor of a trial (%.2f ns) on one thread (target: at most"
+                  " 1.5); speed-up on %u threads (target: at least %.1f)\n",
+                  *floor / (1 << 20) * 1e9, all, 0.7 * all);
+    }
+    header = true;
+    const double per_trial = *one / static_cast<double>(N);
+    const double ratio = per_trial / (*floor / (1 << 20));
+    std::printf("  N = %9ld  %6.2f ns  ratio %5.2f  %s", N, per_trial * 1e9, ratio,
+                ratio <= 1.5 ? "met" : "MISSED");
+    if (many) {
+      const double speedup = *one / *many;
+      std::printf("   %u threads: %8.1f ms, speed-up %5.2f  %s", all, *many * 1e3, speedup,
+                  speedup >= 0.7 * all ? "met" : "MISSED");
+    }
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +148,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   print_floor_ratios(collector);
   print_session_figures(collector);
+  print_simulation_figures(collector);
   std::fflush(stdout);
   benchmark::Shutdown();
   return 0;

@@ -19,12 +19,6 @@ namespace {
 constexpr std::size_t kBlock = 4096;
 constexpr int kBody = 2048;  // equally spaced levels of the quantile grid
 
-// The k-th output (from 0) of the SplitMix64 stream of SEED, as a uniform deviate.
-double uniform_at(std::uint64_t SEED, std::uint64_t k) {
-  SplitMix64 g{SEED + k * SplitMix64::kGamma};
-  return g.uniform();
-}
-
 bool equicorrelated(const Correlations& C, double& r) {
   r = C.n > 1 ? C.at(0, 1) : 1.0;
   for (std::size_t i = 0; i < C.n; ++i) {
@@ -129,7 +123,7 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
       double block_sum = 0.0;
       for (std::size_t s = 0; s < m; ++s) {
         const std::uint64_t t = t0 + s;
-        for (std::size_t j = 0; j <= n; ++j) e[j] = PPND16(uniform_at(SEED, t * (n + 1) + j));
+        for (std::size_t j = 0; j <= n; ++j) e[j] = PPND16(SplitMix64::uniform_at(SEED, t * (n + 1) + j));
         if (common) {
           for (std::size_t i = 0; i < n; ++i) z[i] = a * e[n] + b * e[i];
         } else {

@@ -77,7 +77,7 @@ constexpr std::string_view kHelp =
     "             charts also as SVG files beside it, named after it)\n"
     "  --threads=N\n"
     "             threads of the simulation, from 1 to 1024 (default ENDOW_THREADS, else\n"
-    "             the machine's hardware threads)\n"
+    "             the machine's hardware threads); the tables do not depend on it\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -366,7 +366,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   }
   std::vector<results::Sink*> sinks;
   for (const auto& w : writers) sinks.push_back(w.get());
-  if (cl.save.empty()) return run(in, out, settings, nullptr, sinks);
+  if (cl.save.empty()) return run(in, out, settings, nullptr, sinks, &err);
   // The file is opened (created, or emptied) as named, before anything is read.
   errno = 0;
   std::ofstream save(cl.save, std::ios::binary | std::ios::trunc);
@@ -378,7 +378,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
         << std::flush;
     return 2;
   }
-  return run(in, out, settings, &save, sinks);
+  return run(in, out, settings, &save, sinks, &err);
 }
 
 }  // namespace endow

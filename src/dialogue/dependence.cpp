@@ -65,7 +65,7 @@ void Program::close_simulated_region() {
   std::vector<double> P, X;
   for (const std::uint64_t r : QGRID(N)) P.push_back((static_cast<double>(r) - 0.5) / N);
   X.resize(P.size());
-  SIMEND(factors, N, settings_.seed, P, X);
+  SIMEND(factors, N, settings_.seed, P, X, simulation_options());
   st_.CLOSEDQ.push_back(region_quantiles(N, PO, X));
 }
 

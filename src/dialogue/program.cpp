@@ -70,8 +70,9 @@ constexpr std::array<double, kFactors> kCeilings{1.0e20, 1.0, 1.0e20, 100.0, 1.0
 
 }  // namespace
 
-Program::Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks)
-    : con_(con), settings_(settings), sinks_(std::move(sinks)) {}
+Program::Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks,
+                 std::ostream* err)
+    : con_(con), settings_(settings), sinks_(std::move(sinks)), err_(err) {}
 
 void Program::startup() {
   st_.NLEV = 19;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace endow {
 
 class Program {
  public:
-  // The writers of results receive every record of the session as it is made.
-  Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks = {});
+  // The writers of results receive every record of the session as it is made; err is where
+  // a long simulation shows its progress when settings.progress asks for it.
+  Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks = {},
+          std::ostream* err = nullptr);
 
   // Start-up, then tasks until S. Returns the exit status of the stop (0); input errors
   // propagate as ConsoleError.
@@ -42,7 +45,9 @@ class Program {
   // The simulation check after a report (keeping ESIM) and after the totals.
   using Levels = std::array<double, 19>;
   EndowmentMoments endowment() const;
-  SimulatedPercentiles simulate(const std::array<double, 19>& PLEV) const;
+  SimulatedPercentiles simulate(const Levels& PLEV) const;
+  // How the simulations of this run go: the threads, and the progress line when asked for.
+  SimulationOptions simulation_options() const;
   // The simulated totals at the stop, the totals under dependence among them.
   std::vector<results::Dependence> simulated_totals(const Levels& PEARSON) const;
   bool dependence_asked() const;
@@ -63,6 +68,7 @@ class Program {
   Console& con_;
   const Settings& settings_;
   std::vector<results::Sink*> sinks_;
+  std::ostream* err_;
   ProgramState st_;
 };
 

@@ -2,9 +2,11 @@
 // printed at the stop.
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "console/console.h"
 #include "dialogue/program.h"
+#include "dialogue/progress.h"
 #include "dialogue/tables.h"
 #include "moments/endowment.h"
 #include "moments/moments.h"
@@ -185,7 +187,18 @@ SimulatedPercentiles Program::simulate(const Levels& PLEV) const {
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
   return SIMPCT(factors, fa[4].FMEAN, PLEV, settings_.trials, settings_.seed,
-                RankSelect::kBuffer, !sinks_.empty());
+                simulation_options(), !sinks_.empty());
+}
+
+SimulationOptions Program::simulation_options() const {
+  SimulationOptions options;
+  options.threads = settings_.threads;
+  if (settings_.progress && err_ != nullptr) {
+    // The line is erased when the last copy of the callback goes, after the simulation.
+    auto progress = std::make_shared<SimulationProgress>(*err_, settings_.trials);
+    options.progress = [progress](double fraction) { (*progress)(fraction); };
+  }
+  return options;
 }
 
 void Program::totals() {

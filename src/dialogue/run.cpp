@@ -1,5 +1,7 @@
 #include "dialogue/run.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <istream>
 #include <ostream>
@@ -20,18 +22,19 @@ Settings settings_from_environment() {
     c.resize(3, ' ');
     s.access_code = c;
   }
+  s.progress = isatty(STDERR_FILENO) == 1;
   return s;
 }
 
 int run(std::istream& in, std::ostream& out, const Settings& settings, std::ostream* save,
-        std::span<results::Sink* const> sinks) {
+        std::span<results::Sink* const> sinks, std::ostream* err) {
   Console con(in, out,
               ConsoleOptions{.echo = settings.echo && !settings.terminal,
                              .retry = settings.terminal,
                              .save = save});
   int status = 1;
   try {
-    Program program(con, settings, std::vector<results::Sink*>(sinks.begin(), sinks.end()));
+    Program program(con, settings, std::vector<results::Sink*>(sinks.begin(), sinks.end()), err);
     status = program.run();
   } catch (const ConsoleError& e) {
     con.report_error(e.what());

@@ -33,6 +33,9 @@ struct Settings {
   std::uint64_t seed = kDefaultSeed;
   // Threads of the simulation (0: the machine's hardware threads).
   std::uint32_t threads = 0;
+  // Standard error is a terminal: a simulation expected to take more than about a second
+  // shows its progress there, on one line updated in place and erased at the end.
+  bool progress = false;
   // After every report, the first-order shares of the variance of U and E by input.
   bool sensitivity = false;
   // With the simulation: a warning after every simulated table whose Pearson table
@@ -52,13 +55,16 @@ struct Settings {
   static constexpr std::uint32_t kMaxThreads = 1024;
 };
 
-// Settings from the process environment (ENDOW_ACCESS_CODE).
+// Settings from the process environment (ENDOW_ACCESS_CODE, ENDOW_THREADS, whether
+// standard error is a terminal).
 Settings settings_from_environment();
 
 // Runs one session. Returns 0 after the stop task, 1 after an input or arithmetic error.
 // With a save stream, every line the session accepts is also written there, as typed.
 // Every record of results goes to the sinks, and each is finished at the end of the run.
+// Progress, when settings.progress asks for it, goes to err; without err there is none.
 int run(std::istream& in, std::ostream& out, const Settings& settings,
-        std::ostream* save = nullptr, std::span<results::Sink* const> sinks = {});
+        std::ostream* save = nullptr, std::span<results::Sink* const> sinks = {},
+        std::ostream* err = nullptr);
 
 }  // namespace endow

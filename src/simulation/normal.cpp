@@ -5,7 +5,11 @@
 // through std::erfc.
 #include "simulation/normal.h"
 
+#include "simulation/vector.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace endow {
@@ -55,6 +59,35 @@ inline double horner7(const double (&c)[8], double r) {
          c[0];
 }
 
+// The central range for every element, whatever its range: z[i] = q A(r) / B(r) with
+// q = p - 1/2, r = 0.180625 - q^2, as PPND16 evaluates it; p kept for the tails.
+ENDOW_VECTOR_CLONES
+void central(const double* u, double p0, double dp, double* z, double* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double P = p0 + u[i] * dp;
+    const double q = P - 0.5;
+    const double r = kConst1 - q * q;
+    p[i] = P;
+    z[i] = q * horner7(kA, r) / horner7(kB, r);
+  }
+}
+
+// The tails, from ln r with r = min(p, 1 - p) and q = p - 1/2: s = sqrt(-ln r), both
+// rational approximations, the one for the range of s, with the sign of q, as PPND16
+// evaluates them.
+ENDOW_VECTOR_CLONES
+void tails(const double* lr, const double* q, double* z, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const double r = std::sqrt(-lr[j]);
+    const double a = r - kConst2;
+    const double b = r - kSplit2;
+    const double near = horner7(kC, a) / horner7(kD, a);
+    const double far = horner7(kE, b) / horner7(kF, b);
+    const double v = r <= kSplit2 ? near : far;
+    z[j] = q[j] < 0.0 ? -v : v;
+  }
+}
+
 }  // namespace
 
 double PHIERF(double Z) { return 0.5 * std::erfc(-Z * 0.70710678118654752440); }
@@ -81,6 +114,31 @@ double PPND16(double P) {
     z = horner7(kE, r) / horner7(kF, r);
   }
   return q < 0.0 ? -z : z;
+}
+
+void PPND16(const double* u, double p0, double dp, double* z, std::size_t n) {
+  constexpr std::size_t kChunk = 512;
+  double p[kChunk], q[kChunk], r[kChunk], zt[kChunk];
+  std::uint32_t tail[kChunk];
+  for (std::size_t i0 = 0; i0 < n; i0 += kChunk) {
+    const std::size_t m = std::min(kChunk, n - i0);
+    central(u + i0, p0, dp, z + i0, p, m);
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      tail[t] = static_cast<std::uint32_t>(i);
+      t += !(std::fabs(p[i] - 0.5) <= kSplit1);
+    }
+    // ln r by the library's scalar function, the rest in vectors.
+    for (std::size_t j = 0; j < t; ++j) {
+      const double P = p[tail[j]];
+      q[j] = P - 0.5;
+      r[j] = q[j] < 0.0 ? P : 1.0 - P;
+      zt[j] = std::log(r[j]);
+    }
+    tails(zt, q, zt, t);
+    // p = 0, p = 1 or a NaN: the infinities or the NaN of PPND16.
+    for (std::size_t j = 0; j < t; ++j) z[i0 + tail[j]] = r[j] > 0.0 ? zt[j] : PPND16(p[tail[j]]);
+  }
 }
 
 }  // namespace endow

@@ -9,6 +9,8 @@
 //         rational approximations in three ranges with a relative accuracy of about 1e-16.
 #pragma once
 
+#include <cstddef>
+
 namespace endow {
 
 // Probability that a standard normal variable is at most Z; Z may be infinite.
@@ -17,5 +19,9 @@ double PHIERF(double Z);
 // Standard normal deviate with probability P below it, for 0 < P < 1. P <= 0 gives
 // -infinity, P >= 1 gives +infinity, a NaN gives a NaN.
 double PPND16(double P);
+
+// z[i] = PPND16(p0 + u[i] * dp) for i < n, bit for bit: the central range in a loop that
+// runs in vectors, the tails (about 15 % of uniform deviates) by PPND16 itself.
+void PPND16(const double* u, double p0, double dp, double* z, std::size_t n);
 
 }  // namespace endow

@@ -15,18 +15,9 @@ namespace {
 // of 2^20 counts), 16 in later ones (a table of 2^16 counts per bin still open), which
 // takes 20 + 16 + 16 + 12 bits in at most four passes.
 int bits_after(int depth) { return depth == 0 ? 20 : std::min(16, 64 - depth); }
-constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
 
-// Unsigned key in the order of the values: negative values have all bits flipped, the rest
-// only the sign bit.
-std::uint64_t key_of(double v) {
-  const auto b = std::bit_cast<std::uint64_t>(v);
-  return (b & kSign) != 0 ? ~b : b | kSign;
-}
-
-double value_of(std::uint64_t k) {
-  return std::bit_cast<double>((k & kSign) != 0 ? k & ~kSign : ~k);
-}
+std::uint64_t key_of(double v) { return order_key(v); }
+double value_of(std::uint64_t k) { return key_value(k); }
 
 // Puts the elements at the ascending positions pos[a..b) of [first, last) in place, each the
 // one a full sort would put there: select the middle position, then recurse on both sides.
@@ -43,6 +34,11 @@ void multiselect(std::uint64_t* first, std::uint64_t* last, const std::uint64_t*
 }
 
 }  // namespace
+
+void select_positions(std::span<std::uint64_t> keys, std::span<const std::uint64_t> positions) {
+  multiselect(keys.data(), keys.data() + keys.size(), positions.data(),
+              positions.data() + positions.size(), 0);
+}
 
 RankSelect::RankSelect(std::uint64_t N, std::span<const std::uint64_t> ranks, std::size_t buffer)
     : n_(N), buffer_limit_(std::max<std::size_t>(buffer, 1)), ranks_(ranks.begin(), ranks.end()),

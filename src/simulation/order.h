@@ -13,12 +13,28 @@
 // NaNs sort below -infinity (negative sign bit) or above +infinity, and -0 below +0.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace endow {
+
+// Unsigned 64-bit key in the total order of the values above: a negative value (sign bit
+// set) has all bits flipped, any other only the sign bit.
+inline std::uint64_t order_key(double v) {
+  const auto b = std::bit_cast<std::uint64_t>(v);
+  const auto negative = static_cast<std::uint64_t>(static_cast<std::int64_t>(b) >> 63);
+  return b ^ (negative | (std::uint64_t{1} << 63));
+}
+inline double key_value(std::uint64_t k) {
+  return std::bit_cast<double>((k >> 63) != 0 ? k & ~(std::uint64_t{1} << 63) : ~k);
+}
+
+// Puts the elements at the ascending positions `positions` of `keys` in place, each the one
+// a full sort would put there (nth_element at the middle position, then on both sides).
+void select_positions(std::span<std::uint64_t> keys, std::span<const std::uint64_t> positions);
 
 class RankSelect {
  public:

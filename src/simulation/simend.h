@@ -9,11 +9,16 @@
 // Sample quantile at level p: the k-th smallest of the N trial values, k = ceil(N p),
 // k at least 1 and at most N; the smallest value that at least a fraction p of the trials
 // do not exceed (the inverse of the empirical distribution function).
+//
+// The trials are drawn in fixed blocks of kBlock, whatever the number of threads; the
+// quantiles are exact order statistics of all N values and the moments are merged block by
+// block in block order, so the results are the same for any number of threads.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "simulation/draw.h"
@@ -29,6 +34,22 @@ struct SimulatedEndowment {
   int passes = 0;   // passes over the trials it took to find the quantiles
 };
 
+// How a simulation runs; none of it changes a result.
+struct SimulationOptions {
+  static constexpr std::size_t kBlock = 4096;  // trials of one block
+
+  unsigned threads = 1;  // 0: the machine's hardware threads; at most 64 or those are used
+  // Bound on the trial values held at once, 8 bytes each (see RankSelect); below 2^18 every
+  // quantile is found by RankSelect's passes alone.
+  std::size_t buffer = RankSelect::kBuffer;
+  // Half-width of the window each wanted rank keeps, in standard deviations of its position
+  // (simend.cpp); narrower windows hold fewer values but lose more ranks to the passes.
+  double spread = 5.0;
+  // Called with the fraction of the trials drawn, from the calling thread only, each time
+  // it has grown by about half a percent; may be empty.
+  std::function<void(double)> progress;
+};
+
 // Rank of the sample quantile at level P among N values (see above); a level that is not a
 // number gives rank 1.
 std::uint64_t SIMRNK(std::uint64_t N, double P);
@@ -42,8 +63,11 @@ struct RankInterval {
 RankInterval SIMCIR(std::uint64_t N, double P);
 
 // N trials (1 <= N <= 2^32 - 1) of U from the factors A, F, T, G; X[j] receives the sample
-// quantile of U at level P[j] (X as long as P). `buffer` bounds the trial values held at
-// once (see RankSelect).
+// quantile of U at level P[j] (X as long as P).
+SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
+                          std::uint64_t SEED, std::span<const double> P, std::span<double> X,
+                          const SimulationOptions& options);
+// The same on one thread; `buffer` bounds the trial values held at once.
 SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
                           std::uint64_t SEED, std::span<const double> P, std::span<double> X,
                           std::size_t buffer = RankSelect::kBuffer);
@@ -63,7 +87,10 @@ struct SimulatedPercentiles {
 
 SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
                             const std::array<double, 19>& PLEV, std::uint64_t N,
-                            std::uint64_t SEED, std::size_t buffer = RankSelect::kBuffer,
+                            std::uint64_t SEED, const SimulationOptions& options,
                             bool intervals = false);
+SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
+                            const std::array<double, 19>& PLEV, std::uint64_t N,
+                            std::uint64_t SEED, std::size_t buffer = RankSelect::kBuffer);
 
 }  // namespace endow

@@ -13,17 +13,32 @@ struct SplitMix64 {
 
   std::uint64_t state = 0;
 
-  std::uint64_t next() {
-    state += kGamma;
-    std::uint64_t z = state;
+  static std::uint64_t mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
     return z ^ (z >> 31);
   }
 
+  std::uint64_t next() {
+    state += kGamma;
+    return mix(state);
+  }
+
   // Uniform deviate in the open interval (0, 1): the top 53 bits and a half, times 2^-53.
-  // Neither 0 nor 1 ever comes out, so its normal deviate is always finite.
-  double uniform() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1p-53; }
+  // For the top bits all ones that sum rounds up to 2^53; it is kept at the largest double
+  // below 1 instead, so that neither 0 nor 1 ever comes out and the normal deviate is
+  // always finite. Every other deviate is exactly the sum's.
+  static double to_uniform(std::uint64_t bits) {
+    const double u = (static_cast<double>(static_cast<std::int64_t>(bits >> 11)) + 0.5) * 0x1p-53;
+    return u < 0x1.fffffffffffffp-1 ? u : 0x1.fffffffffffffp-1;
+  }
+  double uniform() { return to_uniform(next()); }
+
+  // The deviate the generator of SEED gives at its (index + 1)-th call, without the calls
+  // before it: the state is then SEED + (index + 1) times the increment.
+  static double uniform_at(std::uint64_t SEED, std::uint64_t index) {
+    return to_uniform(mix(SEED + (index + 1) * kGamma));
+  }
 };
 
 }  // namespace endow

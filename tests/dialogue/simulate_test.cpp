@@ -108,7 +108,7 @@ TEST(SimulatedReport, DrawsFromTheLawFactorEntryPrinted) {
     SIMFAC law;
     law.law = FITLAW(f.x1 / s, f.mode / s, f.x2 / s, ZNORM(0.05), ZNORM(0.95));
     ASSERT_LT(law.law.LTYPE, 2) << c.name;
-    if (f.truncated) law = SIMFAC{law.law, 1, f.lo / s, f.hi / s, s};
+    if (f.truncated) law = SIMFAC{law.law, 1, f.lo / s, f.hi / s, s, {}};
     const std::vector<double> x = simulated_table(text, 0);
     ASSERT_EQ(x.size(), 19u);
     for (std::size_t j = 0; j < 19; ++j) {
@@ -177,6 +177,31 @@ TEST(SimulatedReport, OnlyWithTheOptionAndReproducible) {
     stripped += lines[i] + "\n";
   }
   EXPECT_EQ(stripped, plain);
+}
+
+// The same session, byte for byte, on one thread and on eight, and with progress asked for
+// on standard error: a run this short shows none, and none of it reaches the output.
+TEST(SimulatedReport, SameBytesForAnyNumberOfThreads) {
+  const std::string input =
+      "R\nNORTH BASIN\nA\n100 250 600\nF\n0.05 0.1 0.3\nT\n0\n10000 50000 300000\n"
+      "G\n0.05 0.12 0.3\nP\n0.5 0.8 0.9\nU\nR\nSOUTH RIDGE\nA\n20 90 400\nU\nS\n";
+  const auto bytes = [&](std::string_view threads, bool progress, std::string& err_text) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Settings base;
+    base.progress = progress;
+    const std::vector<std::string_view> args = {"--simulate=300000", "--seed=5", threads};
+    EXPECT_EQ(main_program(args, base, in, out, err), 0) << err.str();
+    err_text = err.str();
+    return out.str();
+  };
+  std::string err1, err8, err3;
+  const std::string one = bytes("--threads=1", false, err1);
+  const std::string eight = bytes("--threads=8", false, err8);
+  EXPECT_NE(one.find(" SIMULATED PERCENTILES FOR ENDOWMENT "), std::string::npos);
+  EXPECT_EQ(eight, one);
+  EXPECT_EQ(bytes("--threads=3", true, err3), one);
+  EXPECT_EQ(err1 + err8 + err3, "");
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "simulation/splitmix.h"
 
@@ -52,6 +55,49 @@ TEST(SplitMix64, ReferenceOutputs) {
                                     9817491932198370423u, 4593380528125082431u,
                                     16408922859458223821u};
   for (const std::uint64_t e : expected) EXPECT_EQ(g.next(), e);
+}
+
+// The block form, central range in vectors and tails by the scalar function, gives the bits
+// of the scalar function for every deviate, in the middle of a block and at its end, with
+// and without an interval, and at the edges of the ranges.
+TEST(Ppnd16, BlockGivesTheBitsOfTheScalarFunction) {
+  std::vector<double> u;
+  SplitMix64 g{2026};
+  for (int i = 0; i < 3000; ++i) u.push_back(g.uniform());
+  for (const double x : {0x1p-54, 1e-300, 0.075, 0.0749999999999999, 0.925, 0.9250000000000001,
+                         0.5, 1 - 0x1p-53, 1.0, 0.0}) {
+    u.push_back(x);
+  }
+  struct Map {
+    double p0, dp;
+  };
+  for (const Map m : {Map{0.0, 1.0}, Map{0.3, 0.5}, Map{0.999, -0.998}, Map{1e-12, 1e-9}}) {
+    std::vector<double> z(u.size());
+    PPND16(u.data(), m.p0, m.dp, z.data(), u.size());
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      const double want = PPND16(m.p0 + u[i] * m.dp);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(z[i]), std::bit_cast<std::uint64_t>(want))
+          << "u " << u[i] << " p0 " << m.p0 << " dp " << m.dp;
+    }
+  }
+}
+
+TEST(SplitMix64, DeviatesStayInsideTheOpenInterval) {
+  // The extreme bit patterns: all zeros and all ones in the top 53 bits.
+  EXPECT_EQ(SplitMix64::to_uniform(0), 0x1p-54);
+  EXPECT_LT(SplitMix64::to_uniform(~std::uint64_t{0}), 1.0);
+  EXPECT_EQ(SplitMix64::to_uniform(~std::uint64_t{0}), 0x1.fffffffffffffp-1);
+  EXPECT_TRUE(std::isfinite(PPND16(SplitMix64::to_uniform(~std::uint64_t{0}))));
+  // One below: (2^53 - 2 + 1/2) 2^-53 is a double and stays as it is.
+  EXPECT_EQ(SplitMix64::to_uniform(~std::uint64_t{0} << 12),
+            (0x1p53 - 1.5) * 0x1p-53);
+}
+
+TEST(SplitMix64, DeviateAtAnIndexIsTheStreamsDeviate) {
+  SplitMix64 g{0xFFFFFFFFFFFFFFF0u};  // the state wraps around
+  for (std::uint64_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(SplitMix64::uniform_at(0xFFFFFFFFFFFFFFF0u, i), g.uniform()) << i;
+  }
 }
 
 }  // namespace

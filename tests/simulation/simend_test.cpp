@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "entered.h"
 #include "exact_law.h"
@@ -145,6 +148,90 @@ TEST(Simend, SameTrialsWhateverTheBuffer) {
     differ += whole[j] != other[j];
   }
   EXPECT_EQ(differ, 19) << "another seed draws other trials";
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// The same values for any number of threads, for the one pass through windows (N spans
+// several rounds and ends in a part block) and for the replayed passes that find the ranks
+// whose windows are too narrow to hold them or too many to keep.
+TEST(Simend, SameValuesForAnyThreadsAndAnyWayOfFindingThem) {
+  const auto r = example(true);
+  const std::array<SIMFAC, 4> fs = {r[0].f, r[1].f, r[2].f, r[3].f};
+  const std::array<double, 19> P = testing::table_levels();
+  constexpr std::uint64_t N = 300007;
+  struct Way {
+    std::string name;
+    unsigned threads;
+    double spread;
+    std::size_t buffer;
+    bool replayed;  // whether some rank needs the passes of RankSelect
+  };
+  const Way ways[] = {
+      {"one thread", 1, 5.0, RankSelect::kBuffer, false},
+      {"three threads", 3, 5.0, RankSelect::kBuffer, false},
+      {"eight threads", 8, 5.0, RankSelect::kBuffer, false},
+      {"windows too narrow", 8, 0.0, RankSelect::kBuffer, true},
+      {"windows too many to keep", 4, 400.0, std::size_t{1} << 18, true},
+      {"buffer below the windows", 2, 5.0, 5000, true},
+  };
+  std::array<double, 19> first{};
+  SimulatedEndowment m0;
+  for (const Way& w : ways) {
+    SimulationOptions o;
+    o.threads = w.threads;
+    o.spread = w.spread;
+    o.buffer = w.buffer;
+    std::array<double, 19> x{};
+    const SimulatedEndowment m = SIMEND(fs, N, 9, P, x, o);
+    EXPECT_EQ(m.passes > 1, w.replayed) << w.name << ": " << m.passes << " passes";
+    if (&w == &ways[0]) {
+      first = x;
+      m0 = m;
+      continue;
+    }
+    EXPECT_EQ(bits(m.MEAN), bits(m0.MEAN)) << w.name;
+    EXPECT_EQ(bits(m.VAR), bits(m0.VAR)) << w.name;
+    for (std::size_t j = 0; j < 19; ++j) EXPECT_EQ(bits(x[j]), bits(first[j])) << w.name << " " << j;
+  }
+}
+
+// Constant factors: every trial value is the same, each window a single value that is
+// counted rather than kept.
+TEST(Simend, ConstantFactorsGiveTheirProduct) {
+  const std::array<SIMFAC, 4> fs = {constant(250.0), constant(0.1), constant(5e4), constant(0.12)};
+  const std::array<double, 19> P = testing::table_levels();
+  std::array<double, 19> x{};
+  SimulationOptions o;
+  o.threads = 4;
+  o.buffer = std::size_t{1} << 18;  // fewer than the trials: keeping them all would not fit
+  const SimulatedEndowment m = SIMEND(fs, 1000000, 1, P, x, o);
+  EXPECT_EQ(m.passes, 1);
+  const double U = 0.12 * (5e4 * (0.1 * 250.0)) * (0.01 * 1.0 * 1.0 * 1.0 * 1.0);
+  for (const double v : x) EXPECT_EQ(v, U);
+}
+
+TEST(Simend, ProgressFromTheCallingThreadUpToAllTrials) {
+  const auto r = example(true);
+  const std::array<SIMFAC, 4> fs = {r[0].f, r[1].f, r[2].f, r[3].f};
+  const std::array<double, 1> P{0.5};
+  std::array<double, 1> x{};
+  std::vector<double> seen;
+  const auto caller = std::this_thread::get_id();
+  bool other_thread = false;
+  SimulationOptions o;
+  o.threads = 4;
+  o.progress = [&](double f) {
+    seen.push_back(f);
+    other_thread |= std::this_thread::get_id() != caller;
+  };
+  SIMEND(fs, 400000, 3, P, x, o);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_FALSE(other_thread);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GT(seen.front(), 0.0);
+  EXPECT_EQ(seen.back(), 1.0);
+  EXPECT_LE(seen.size(), 201u) << "a modest rate";
 }
 
 TEST(Simrnk, RankOfTheSampleQuantile) {
