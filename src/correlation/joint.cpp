@@ -3,8 +3,11 @@
 #include "correlation/joint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "simulation/normal.h"
@@ -93,61 +96,108 @@ double FULLZ(const std::vector<RegionSample>& regions) {
   return p;
 }
 
+namespace {
+
+// Runs job(b) for every b < count on `threads` threads (the calling one among them), each
+// taking the next b from a shared counter.
+void parallel_for(std::uint64_t count, unsigned threads,
+                  const std::function<void(std::uint64_t)>& job) {
+  std::atomic<std::uint64_t> next{0};
+  const auto work = [&] {
+    for (std::uint64_t b = next++; b < count; b = next++) job(b);
+  };
+  std::vector<std::jthread> crew;
+  for (unsigned t = 1; t < threads && t < count; ++t) crew.emplace_back(work);
+  work();
+}
+
+}  // namespace
+
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
-                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV) {
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                  unsigned threads) {
   const std::size_t n = regions.size();
   if (C.n != n) throw std::invalid_argument("JOINTT: one row of correlations per region");
   double r = 1.0;
   const bool common = equicorrelated(C, r);
   const double a = std::sqrt(r), b = std::sqrt(1.0 - r);
   const std::vector<double> L = common ? std::vector<double>{} : correlation_factor(C);
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
 
   // The 19 ranks, then the two bounds of each one's interval.
   std::array<std::uint64_t, 57> ranks{};
   for (std::size_t j = 0; j < 19; ++j) {
     ranks[j] = SIMRNK(N, PLEV[j]);
-    const RankInterval r = SIMCIR(N, PLEV[j]);
-    ranks[19 + 2 * j] = r.low;
-    ranks[20 + 2 * j] = r.high;
+    const RankInterval ri = SIMCIR(N, PLEV[j]);
+    ranks[19 + 2 * j] = ri.low;
+    ranks[20 + 2 * j] = ri.high;
   }
-  RankSelect select(N, ranks);
+  // Half the usual buffer: the chunk of totals and the regions' grids stay beside it within
+  // the program's 64 MiB.
+  RankSelect select(N, ranks, RankSelect::kBuffer / 2);
 
-  JointTotal out;
-  std::uint64_t zeros = 0;
-  double sum = 0.0;
-  std::vector<double> e(n + 1), z(n), block(kBlock);
+  // Trial t's total, from its own deviates only.
+  const auto trial = [&](std::uint64_t t, std::vector<double>& e, std::vector<double>& z) {
+    for (std::size_t j = 0; j <= n; ++j) e[j] = PPND16(SplitMix64::uniform_at(SEED, t * (n + 1) + j));
+    if (common) {
+      for (std::size_t i = 0; i < n; ++i) z[i] = a * e[n] + b * e[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        double zi = 0.0;
+        for (std::size_t j = 0; j < n; ++j) zi += L[i * n + j] * e[j];
+        z[i] = zi;
+      }
+    }
+    double total = 0.0;
+    for (std::size_t i = 0; i < n; ++i) total += regions[i].inverse(PHIERF(z[i]));
+    return total + 0.0;  // no negative zero
+  };
+
+  // Blocks of trials, drawn a chunk of blocks at a time on all threads and handed to the
+  // selection in block order; the sums and zeros of the first pass are kept per block and
+  // added in block order, so nothing depends on the threads.
+  const std::uint64_t blocks = (N + kBlock - 1) / kBlock;
+  const std::uint64_t chunk = 16 * static_cast<std::uint64_t>(threads);
+  std::vector<double> values(static_cast<std::size_t>(std::min(blocks, chunk) * kBlock));
+  std::vector<double> block_sum(static_cast<std::size_t>(blocks));
+  std::vector<std::uint64_t> block_zeros(static_cast<std::size_t>(blocks));
   for (int pass = 0; !select.done() || pass == 0; ++pass) {
     select.begin_pass();
-    for (std::uint64_t t0 = 0; t0 < N; t0 += kBlock) {
-      const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - t0));
-      double block_sum = 0.0;
-      for (std::size_t s = 0; s < m; ++s) {
-        const std::uint64_t t = t0 + s;
-        for (std::size_t j = 0; j <= n; ++j) e[j] = PPND16(SplitMix64::uniform_at(SEED, t * (n + 1) + j));
-        if (common) {
-          for (std::size_t i = 0; i < n; ++i) z[i] = a * e[n] + b * e[i];
-        } else {
-          for (std::size_t i = 0; i < n; ++i) {
-            double zi = 0.0;
-            for (std::size_t j = 0; j < n; ++j) zi += L[i * n + j] * e[j];
-            z[i] = zi;
-          }
+    for (std::uint64_t b0 = 0; b0 < blocks; b0 += chunk) {
+      const std::uint64_t nb = std::min(chunk, blocks - b0);
+      parallel_for(nb, threads, [&](std::uint64_t k) {
+        std::vector<double> e(n + 1), z(n);
+        const std::uint64_t first = (b0 + k) * kBlock;
+        const std::uint64_t m = std::min<std::uint64_t>(kBlock, N - first);
+        double* out = values.data() + k * kBlock;
+        double sum = 0.0;
+        std::uint64_t zeros = 0;
+        for (std::uint64_t s = 0; s < m; ++s) {
+          out[s] = trial(first + s, e, z);
+          sum += out[s];
+          zeros += out[s] == 0.0;
         }
-        double total = 0.0;
-        for (std::size_t i = 0; i < n; ++i) total += regions[i].inverse(PHIERF(z[i]));
-        block[s] = total + 0.0;  // no negative zero
-        block_sum += block[s];
-        if (pass == 0 && block[s] == 0.0) ++zeros;
-      }
-      if (pass == 0) sum += block_sum;
-      select.take(std::span<const double>(block.data(), m));
+        if (pass == 0) {
+          block_sum[static_cast<std::size_t>(b0 + k)] = sum;
+          block_zeros[static_cast<std::size_t>(b0 + k)] = zeros;
+        }
+      });
+      const std::uint64_t last = std::min(N, (b0 + nb) * kBlock);
+      select.take(std::span<const double>(values.data(), static_cast<std::size_t>(last - b0 * kBlock)));
     }
     select.end_pass();
   }
+  JointTotal out;
   for (std::size_t j = 0; j < 19; ++j) {
     out.XPCT[j] = select.value(j);
     out.LOW[j] = select.value(19 + 2 * j);
     out.HIGH[j] = select.value(20 + 2 * j);
+  }
+  double sum = 0.0;
+  std::uint64_t zeros = 0;
+  for (std::size_t k = 0; k < block_sum.size(); ++k) {
+    sum += block_sum[k];
+    zeros += block_zeros[k];
   }
   out.PZERO = static_cast<double>(zeros) / static_cast<double>(N);
   out.MEAN = sum / static_cast<double>(N);

@@ -21,6 +21,10 @@
 
 namespace endow {
 
+// A region's grid comes from at most this many trials (the first ones of its simulation),
+// which the selection holds whole.
+inline constexpr std::uint64_t kGridTrials = std::uint64_t{1} << 21;
+
 // The ranks (1 to N) whose sample quantiles a region keeps, ascending.
 std::vector<std::uint64_t> QGRID(std::uint64_t N);
 
@@ -59,8 +63,10 @@ struct JointTotal {
 // (positive semi-definite, unit diagonal, one row per region). Trial t takes the uniform
 // deviates t(n + 1) to t(n + 1) + n of the SplitMix64 stream of SEED; when every pair has
 // the same correlation r the deviate n is the common factor, Z_i = sqrt(r) e_n +
-// sqrt(1 - r) e_i, else Z = L e with L L^T = C.
+// sqrt(1 - r) e_i, else Z = L e with L L^T = C. The trials are drawn in fixed blocks on
+// `threads` threads (0: the machine's hardware threads); nothing depends on their number.
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
-                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV);
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                  unsigned threads = 1);
 
 }  // namespace endow

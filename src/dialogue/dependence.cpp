@@ -61,7 +61,8 @@ void Program::close_simulated_region() {
   const auto& fa = st_.factor;
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
-  const std::uint64_t N = settings_.trials;
+  // The grid of a long run comes from its first 2^21 trials, which fit in memory whole.
+  const std::uint64_t N = std::min<std::uint64_t>(settings_.trials, kGridTrials);
   std::vector<double> P, X;
   for (const std::uint64_t r : QGRID(N)) P.push_back((static_cast<double>(r) - 0.5) / N);
   X.resize(P.size());
@@ -130,7 +131,8 @@ results::Dependence Program::fully_dependent(std::string name, const Levels& PEA
 
 results::Dependence Program::joint(std::string name, double R, const Correlations& C,
                                    const Levels& PEARSON) const {
-  const JointTotal t = JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels());
+  const JointTotal t =
+      JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), settings_.threads);
   results::Dependence d;
   d.name = std::move(name);
   d.correlation = R;

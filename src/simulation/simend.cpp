@@ -615,7 +615,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
   SimulatedEndowment out;
   std::vector<std::size_t> rest;  // indices of the ranks the passes of RankSelect find
   // The segment table holds at most 2 * 38 + 1 segments of 19 + 19 ranks.
-  if (options.buffer >= kMinWindowBuffer && P.size() <= 38) {
+  if (options.buffer >= kMinWindowBuffer && P.size() <= kOnePassLevels) {
     OnePass pass(trials, N, ranks, options, threads, moments);
     const bool whole = pass.run();
     out.passes = 1;
@@ -714,9 +714,17 @@ SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
       levels.push_back((static_cast<double>(r.high) - 0.5) / static_cast<double>(N));
     }
   }
+  // The one-pass selection takes at most 38 levels: the intervals' bounds are found by
+  // further simulations of the same trials, 38 levels at a time.
   std::vector<double> values(levels.size());
   SimulatedPercentiles out;
-  out.sample = SIMEND(factors, N, SEED, levels, values, options);
+  out.sample = SIMEND(factors, N, SEED, std::span<const double>(levels.data(), quantiles),
+                      std::span<double>(values.data(), quantiles), options);
+  for (std::size_t first = quantiles; first < levels.size(); first += kOnePassLevels) {
+    const std::size_t n = std::min(kOnePassLevels, levels.size() - first);
+    SIMEND(factors, N, SEED, std::span<const double>(levels.data() + first, n),
+           std::span<double>(values.data() + first, n), options);
+  }
   const auto low = [&](std::size_t i) { return values[quantiles + 2 * i]; };
   const auto high = [&](std::size_t i) { return values[quantiles + 2 * i + 1]; };
   for (std::size_t j = 0; j < 19; ++j) {

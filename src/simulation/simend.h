@@ -50,6 +50,10 @@ struct SimulationOptions {
   std::function<void(double)> progress;
 };
 
+// The most levels one simulation finds in its one pass over the trials; more levels are
+// found by replayed passes on one thread.
+inline constexpr std::size_t kOnePassLevels = 38;
+
 // Rank of the sample quantile at level P among N values (see above); a level that is not a
 // number gives rank 1.
 std::uint64_t SIMRNK(std::uint64_t N, double P);
