@@ -115,7 +115,7 @@ void parallel_for(std::uint64_t count, unsigned threads,
 
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
-                  unsigned threads) {
+                  unsigned threads, std::size_t buffer) {
   const std::size_t n = regions.size();
   if (C.n != n) throw std::invalid_argument("JOINTT: one row of correlations per region");
   double r = 1.0;
@@ -132,9 +132,7 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
     ranks[19 + 2 * j] = ri.low;
     ranks[20 + 2 * j] = ri.high;
   }
-  // Half the usual buffer: the chunk of totals and the regions' grids stay beside it within
-  // the program's 64 MiB.
-  RankSelect select(N, ranks, RankSelect::kBuffer / 2);
+  RankSelect select(N, ranks, buffer);
 
   // Trial t's total, from its own deviates only.
   const auto trial = [&](std::uint64_t t, std::vector<double>& e, std::vector<double>& z) {

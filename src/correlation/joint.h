@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "correlation/nearest.h"
+#include "simulation/order.h"
 
 namespace endow {
 
@@ -65,8 +66,10 @@ struct JointTotal {
 // the same correlation r the deviate n is the common factor, Z_i = sqrt(r) e_n +
 // sqrt(1 - r) e_i, else Z = L e with L L^T = C. The trials are drawn in fixed blocks on
 // `threads` threads (0: the machine's hardware threads); nothing depends on their number.
+// `buffer` bounds the totals the selection holds at once (see RankSelect): half the usual,
+// so that the chunk of totals and the regions' grids stay beside it within 64 MiB.
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
-                  unsigned threads = 1);
+                  unsigned threads = 1, std::size_t buffer = RankSelect::kBuffer / 2);
 
 }  // namespace endow

@@ -121,6 +121,31 @@ TEST(Jointt, IndependentRegionsMatchADirectSimulation) {
   }
 }
 
+TEST(Jointt, TheSameTotalsOnAnyNumberOfThreads) {
+  // More than one chunk of blocks and more than the selection holds at once, so that the
+  // replayed passes and the order of the blocks both count.
+  constexpr std::uint64_t N = 300000;
+  const std::vector<RegionQuantiles> q = kept(20000);
+  Correlations pairs = all_pairs(0.3);
+  pairs.c[1] = pairs.c[3] = 0.8;
+  const auto levels = pearson_levels();
+  for (const Correlations& C : {all_pairs(0.3), pairs}) {
+    const JointTotal one = JOINTT(q, C, N, 8, levels, 1, 65536);
+    const JointTotal seven = JOINTT(q, C, N, 8, levels, 7, 65536);
+    const JointTotal whole = JOINTT(q, C, N, 8, levels, 3);  // all held in one pass
+    EXPECT_EQ(whole.XPCT, one.XPCT);
+    EXPECT_EQ(one.XPCT, seven.XPCT);
+    EXPECT_EQ(one.LOW, seven.LOW);
+    EXPECT_EQ(one.HIGH, seven.HIGH);
+    EXPECT_EQ(one.PZERO, seven.PZERO);
+    EXPECT_EQ(one.MEAN, seven.MEAN);
+    for (std::size_t l = 0; l < 19; ++l) {
+      EXPECT_LE(one.LOW[l], one.XPCT[l]);
+      EXPECT_GE(one.HIGH[l], one.XPCT[l]);
+    }
+  }
+}
+
 TEST(Jointt, FullyDependentRegionsAddTheirQuantiles) {
   constexpr std::uint64_t N = 200000;
   const std::vector<RegionQuantiles> q = kept(N);
