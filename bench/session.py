@@ -15,7 +15,7 @@ factor is scaled from region to region by its own cycle of multipliers, so the v
 the reports change while each factor keeps the shape of the lognormal benchmark case.
 bench/cases.h writes the same regions for the in-process benchmark.
 
-Usage, from the root of the repository after `cmake --workflow --preset run`:
+Usage, from the root of the repository after `cmake --workflow --preset bench`:
     python3 bench/session.py [--sizes 100 1000 10000] [--repeat 5] [--no-kernels]
 """
 
@@ -149,7 +149,7 @@ def main():
                     help="do not run endow_bench for the kernel times")
     args = ap.parse_args()
     if not args.endow.exists():
-        sys.exit(f"{args.endow} not found: build it first (cmake --workflow --preset run)")
+        sys.exit(f"{args.endow} not found: build it first (cmake --workflow --preset bench)")
     if not Path(TIME).exists():
         sys.exit(f"{TIME} not found: install GNU time (Debian package \"time\")")
     if not args.no_kernels and not args.bench.exists():
