@@ -1,6 +1,8 @@
 #include "dialogue/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -178,6 +180,13 @@ results::Run run_record(std::span<const std::string_view> args, const Settings& 
   return r;
 }
 
+// The file at path is the one standard input reads.
+bool is_standard_input(const std::string& path) {
+  struct stat file {}, input {};
+  return ::stat(path.c_str(), &file) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
+         S_ISREG(file.st_mode) && file.st_dev == input.st_dev && file.st_ino == input.st_ino;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(std::span<const std::string_view> args, const Settings& base,
@@ -352,6 +361,17 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
     std::string problem;
     if (!read_pairs_file(cl.pairs, settings.pairs, problem)) {
       err << "endow: " << shown(problem) << kTryHelp << '\n' << std::flush;
+      return 2;
+    }
+  }
+  // A file the session writes must not be the one it reads: emptied or replaced, the
+  // session typed into it would be lost.
+  for (const auto& [path, option] : {std::pair{cl.save, "--save"}, std::pair{cl.csv, "--csv"},
+                                     std::pair{cl.html, "--html"}}) {
+    if (!path.empty() && is_standard_input(path)) {
+      err << "endow: the file '" << shown(path) << "' of " << option
+          << " is the standard input" << kTryHelp << '\n'
+          << std::flush;
       return 2;
     }
   }

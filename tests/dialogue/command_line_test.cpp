@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -241,6 +245,35 @@ TEST(CommandLine, PairsFileErrorsComeBeforeTheSession) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot read the pairs file '/nonexistent/p.csv'"), std::string::npos);
   std::remove(bad.c_str());
+}
+
+// A file the session writes that is the file it reads would lose the session: refused
+// before anything is read or written, the file left as it was.
+TEST(CommandLine, NoOutputFileIsTheStandardInput) {
+  const std::string path = ::testing::TempDir() + "/endow_session_in.txt";
+  const std::string session = "A\n1 2 3\nS\n";
+  {
+    std::ofstream f(path);
+    f << session;
+  }
+  const int saved = ::dup(STDIN_FILENO);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, STDIN_FILENO);
+  for (const std::string option : {"--save=", "--csv=", "--html="}) {
+    const std::string arg = option + path;
+    const Outcome o = run_with({arg}, session);
+    EXPECT_EQ(o.status, 2) << option;
+    EXPECT_EQ(o.out, "") << option;
+    EXPECT_NE(o.err.find("is the standard input"), std::string::npos) << o.err;
+  }
+  ::dup2(saved, STDIN_FILENO);
+  ::close(fd);
+  ::close(saved);
+  std::ifstream f(path);
+  const std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, session);
+  std::remove(path.c_str());
 }
 
 // Whatever is wrong, the error is one line on standard error, nothing else is written and
