@@ -17,7 +17,7 @@ body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-si
   line-height: 1.4; color: #212529; background: #ffffff; margin: 0 auto; max-width: 980px;
   padding: 16px 24px; }
 h1 { font-size: 22px; margin: 0 0 4px; }
-h2 { font-size: 18px; margin: 28px 0 8px; padding-bottom: 2px; border-bottom: 2px solid #1f5fbf; }
+h2 { font-size: 18px; margin: 28px 0 8px; padding-bottom: 2px; border-bottom: 2px solid #343a40; }
 h2 .number { color: #495057; font-weight: normal; margin-right: 6px; }
 h3 { font-size: 15px; margin: 16px 0 4px; }
 p.run, .note { color: #495057; font-size: 12px; margin: 2px 0 8px; }
