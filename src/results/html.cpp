@@ -37,14 +37,15 @@ figcaption { font-size: 12px; color: #495057; }
 code { font-size: 12px; }
 @page { margin: 15mm; }
 @media print {
-  body { max-width: none; padding: 0; font-size: 10pt; }
+  body { max-width: none; padding: 0; font-size: 10pt; print-color-adjust: exact;
+    -webkit-print-color-adjust: exact; }
   nav { display: none; }
   section.report, section.totals, section.run { break-before: page; }
   h2, h3 { break-after: avoid; }
   figure, table, dl { break-inside: avoid; }
   figure svg { max-width: 165mm; }
-  table { font-size: 8.5pt; }
-  th, td { padding: 1px 5px; }
+  table { font-size: 8pt; }
+  th, td { padding: 1px 4px; }
 }
 )";
 
@@ -327,25 +328,28 @@ std::string HtmlWriter::page() const {
          "level</th><th class=\"n\">x lower</th><th class=\"n\">mode</th><th class=\"n\">upper "
          "level</th><th class=\"n\">x upper</th><th class=\"n\">mean</th><th class=\"n\">CV</th>"
          "<th class=\"n\">skewness</th><th class=\"n\">kurtosis</th></tr></thead><tbody>";
-    for (const Factor& f : r.factors) {
+    const auto factor_row = [&](const Factor& f) {
       s += "<tr><th>" + escaped(trimmed(f.label)) + "</th>" + td(f.lower_level) + td(f.x_lower) +
            td(f.mode) + td(f.upper_level) + td(f.x_upper) + td(f.mean) + td(f.cv) +
            td(f.skewness) + td(f.kurtosis) + "</tr>";
+    };
+    for (const Factor& f : r.factors) factor_row(f);
+    // The occurrence, which the summary leaves out, from its entry.
+    for (const std::vector<Factor>& entry : e.factors) {
+      if (!entry.empty() && trimmed(entry.front().label) == "PR(OCCUR)") factor_row(entry.front());
     }
     s += "</tbody></table>\n";
     if (!e.factors.empty()) {
       s += "<table><caption>The laws fitted to the last entry of each factor: X = μ + σZ "
            "(normal), X = τ ± exp(μ + σZ) (lognormal, reflected lognormal).</caption><thead><tr>"
-           "<th>entry</th><th>entered</th><th class=\"n\">x lower</th><th class=\"n\">mode</th>"
-           "<th class=\"n\">x upper</th><th class=\"n\">mean</th><th>law</th><th class=\"n\">μ</th>"
+           "<th>entry</th><th>entered in</th><th>law</th><th class=\"n\">μ</th>"
            "<th class=\"n\">σ</th><th class=\"n\">τ</th><th>truncated to</th></tr></thead><tbody>";
       for (const std::vector<Factor>& entry : e.factors) {
         for (const Factor& f : entry) {
           const bool normal = f.law == "normal";
           const bool lognormal = f.law == "lognormal" || f.law == "reflected lognormal";
           s += "<tr><th>" + escaped(entry_name(f)) + "</th><td>" + escaped(region_text(f.region)) +
-               "</td>" + td(f.x_lower) + td(f.mode) + td(f.x_upper) + td(f.mean) + "<td>" +
-               escaped(f.law) + "</td>";
+               "</td><td>" + escaped(f.law) + "</td>";
           s += normal || lognormal ? td(f.mu) + td(f.sigma) : "<td></td><td></td>";
           s += lognormal ? td(f.tau) : "<td></td>";
           s += "<td>";
