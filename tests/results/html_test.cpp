@@ -196,6 +196,36 @@ TEST(HtmlResults, TheChartsDrawTheRecords) {
   }
 }
 
+// Every golden session, plain and simulated with the shares: the console is the same with
+// the files as without them, and the page and its charts are complete (the goldens hold
+// the odd cases: failed curves, constant factors, occurrence at 0 and 1, limits near the
+// largest double).
+TEST(HtmlResults, EveryGoldenSessionLeavesTheConsoleAsItWas) {
+  int sessions = 0;
+  for (const auto& file : fs::directory_iterator(kGolden)) {
+    if (file.path().extension() != ".in") continue;
+    const std::string input = read_file(file.path());
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--simulate=1000", "--sensitivity"}}) {
+      SCOPED_TRACE(file.path().filename().string() + (options.empty() ? "" : " simulated"));
+      std::istringstream in(input);
+      std::ostringstream out, err;
+      const std::vector<std::string_view> args(options.begin(), options.end());
+      const int status = main_program(args, Settings{}, in, out, err);
+      const Session s(input, options, "golden");
+      EXPECT_EQ(s.status, status);
+      EXPECT_EQ(s.console, out.str());
+      EXPECT_TRUE(s.page.ends_with("</body>\n</html>\n"));
+      for (const std::string& name : s.files()) {
+        if (!name.ends_with(".svg")) continue;
+        EXPECT_TRUE(read_file(s.dir / name).ends_with("</svg>\n")) << name;
+      }
+      ++sessions;
+    }
+  }
+  EXPECT_GT(sessions, 70);
+}
+
 TEST(HtmlResults, TextFromTheInputShowsAsTyped) {
   const std::string name = "<b>&\"x'";
   const Session s("R\n" + name + "\nA\n100 250 600\nU\nR\nTWO\nS\n", {"--simulate=1000"}, "escape");
