@@ -355,6 +355,20 @@ TEST(HtmlResults, APageThatCannotBeCreatedIsAUsageError) {
       << err.str();
 }
 
+// The CSV is created first; when the page cannot be, no file of the run is left behind.
+TEST(HtmlResults, AUsageErrorLeavesNoFileBehind) {
+  const fs::path dir = fs::temp_directory_path() / ("endow_html_usage_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string csv = "--csv=" + (dir / "results.csv").string();
+  const std::vector<std::string_view> args{csv, "--html=/nonexistent-dir/page.html"};
+  std::istringstream in("S\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(main_program(args, Settings{}, in, out, err), 2);
+  EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
+  fs::remove_all(dir);
+}
+
 // The curve of the points that can sit on a log axis, and the bar of the chance of zero.
 TEST(HtmlResults, CumulativeChart) {
   results::CumulativeChart c;
