@@ -89,7 +89,7 @@ std::string three_points(const Levels& levels, const Levels& x) {
 
 std::string region_heading(const RegionId& id) {
   if (id.number == 0) return "<span class=\"number\">Before the first region</span>";
-  std::string s = "<span class=\"number\">Region " + std::to_string(id.number) + "</span>";
+  std::string s = "<span class=\"number\">Region " + std::to_string(id.number) + "</span> ";
   s += id.name.empty() ? std::string("<i>(no name)</i>") : escaped(id.name);
   return s;
 }
@@ -121,15 +121,22 @@ void moments_rows(std::string& s, const Moments& a, const Moments* b) {
   }
 }
 
-std::string check_note(const std::optional<PearsonCheck>& check) {
+// The Pearson check of a simulated table; `what` names the table when there are several.
+std::string check_note(const std::optional<PearsonCheck>& check, const std::string& what = {}) {
   if (!check) return {};
+  std::string s = "<p class=\"note\">" + (what.empty() ? "The" : escaped(what) + ": the");
   if (check->levels_off == 0) {
-    return "<p class=\"note\">The Pearson table is within 10 % of the simulated one at every "
-           "level.</p>";
+    return s + " Pearson table is within 10 % of the simulated one at every level.</p>";
   }
-  return "<p class=\"note\">The Pearson table is off the simulated one by more than 10 % at " +
-         span(check->levels_off) + " levels; the worst, by " + span(check->worst_percent, 3) +
-         " %, at the " + level_element("span", check->worst_level) + " % level.</p>";
+  s += " Pearson table is off the simulated one by more than 10 % at " +
+       span(check->levels_off) + " levels; the worst ";
+  // Where the simulated value is 0 the difference has no finite size.
+  s += std::isfinite(check->worst_percent)
+           ? "by " + span(check->worst_percent, 3) + " %, at the "
+           : "at the ";
+  s += level_element("span", check->worst_level) + " % level";
+  if (!std::isfinite(check->worst_percent)) s += ", where the simulated value is 0";
+  return s + ".</p>";
 }
 
 // The figure of a chart, with the name of its file beside the page.
@@ -476,7 +483,7 @@ std::string HtmlWriter::page() const {
              ": the correlations were replaced by the nearest correlation matrix, the largest "
              "change " + span(*d.table.largest_change, 3) + ".</p>";
       }
-      s += check_note(d.check);
+      s += check_note(d.check, "simulated, " + dependence_name(d));
     }
     s += "</section>\n";
   }

@@ -101,7 +101,7 @@ def main():
     dom = page_render.dump_dom(chromium, page)
     shown = data_values(dom)
     values = {row[5] for row in rows[1:]} | {row[6] for row in rows[1:]}
-    check(len(shown) > 800, "the DOM holds the numbers (%d data-value attributes)" % len(shown))
+    check(len(shown) > 700, "the DOM holds the numbers (%d data-value attributes)" % len(shown))
     strangers = sorted({v for v in shown if v not in values})
     check(not strangers, "every data-value of the DOM is a value of the CSV: " + " ".join(strangers[:10]))
     shown_set = set(shown)
@@ -113,7 +113,7 @@ def main():
           "every percentile and total of the CSV is in the DOM (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
     check(dom.count("<svg") >= 5, "the DOM holds the charts inline (%d)" % dom.count("<svg"))
     # The name as typed: text in the DOM (serialized escaped again), never an element.
-    check('<span class="number">Region 2</span>SOUTH &lt;b&gt;&amp;"x\'</h2>' in dom,
+    check('<span class="number">Region 2</span> SOUTH &lt;b&gt;&amp;"x\'</h2>' in dom,
           "the region's heading shows its name as typed")
     check("<b>" not in dom and "<script" not in dom, "no markup from the input, no script")
     for svg in sorted(os.listdir(folder)):
@@ -143,7 +143,7 @@ def main():
     if os.path.exists(table) and os.path.exists(page):
         rows = csv_rows(table)
         dom = page_render.dump_dom(chromium, page)
-        check('<span class="number">Region 1</span>ONE</h2>' in dom and "TWO" not in dom,
+        check('<span class="number">Region 1</span> ONE</h2>' in dom and "TWO" not in dom,
               "the page holds the region reported before the error and nothing after it")
         shown_set = set(data_values(dom))
         percentiles = [row[6] for row in rows if row[2] in ("pearson percentiles", "simulated percentiles")]

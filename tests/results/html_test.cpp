@@ -338,7 +338,7 @@ TEST(HtmlResults, RepeatedReportsAndTheRegionBeforeTheFirst) {
 TEST(HtmlResults, AnInputErrorKeepsWhatWasReported) {
   const Session s("R\nONE\nA\n100 250 600\nU\nR\nTWO\nA\n1 2 x\n", {}, "error");
   EXPECT_EQ(s.status, 1);
-  EXPECT_NE(s.page.find("<span class=\"number\">Region 1</span>ONE</h2>"), std::string::npos);
+  EXPECT_NE(s.page.find("<span class=\"number\">Region 1</span> ONE</h2>"), std::string::npos);
   EXPECT_EQ(s.page.find("TWO"), std::string::npos);
   EXPECT_NE(s.page.find("</html>\n"), std::string::npos);
   EXPECT_NE(s.csv.find("1,ONE,pearson percentiles,,tons,"), std::string::npos);
