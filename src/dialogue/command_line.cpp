@@ -21,6 +21,7 @@
 
 #include "dialogue/version.h"
 #include "results/csv.h"
+#include "results/html.h"
 
 namespace endow {
 
@@ -380,6 +381,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   try {
     const results::Run record = run_record(args, settings);
     if (!cl.csv.empty()) writers.push_back(std::make_unique<results::CsvWriter>(cl.csv, record));
+    if (!cl.html.empty()) writers.push_back(std::make_unique<results::HtmlWriter>(cl.html, record));
   } catch (const results::FileError& e) {
     err << "endow: " << shown(e.what()) << kTryHelp << '\n' << std::flush;
     return 2;

@@ -170,6 +170,7 @@ void CsvWriter::report(const Report& r) {
   moments_rows([&](const char* q, double v) { row("endowment moments", "unconditional", q, v); },
                r.unconditional);
   row("endowment moments", "unconditional", "probability of occurrence", r.po);
+  row("endowment moments", "unconditional", "probability of no endowment", 1.0 - r.po);
   for (std::size_t j = 0; j < r.levels.size(); ++j) {
     row("pearson percentiles", "", "tons", r.pearson[j], r.levels[j]);
     row("pearson percentiles", "", "unconditional probability", r.unconditional_levels[j],

@@ -27,8 +27,13 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   ::fchmod(fd_, 0644 & ~mask);
 }
 
+// A file destroyed before its commit belongs to a run that never began (a later file of
+// results could not be created: a usage error), so its temporary file goes too. A run cut
+// short by a signal never gets here and leaves the temporary file with what was written.
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temp_.c_str());
 }
 
 void OutputFile::write(std::string_view text) {

@@ -19,6 +19,7 @@ class OutputFile {
  public:
   // Creates the temporary file (mode 0644 less the umask); throws FileError.
   explicit OutputFile(std::string path);
+  // Removes the temporary file when it was never committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

@@ -1,0 +1,58 @@
+// The results as one report page: a self-contained HTML file (inline CSS and inline SVG,
+// no script, nothing loaded from elsewhere) that reads offline and prints on A4 and Letter.
+// One section per report, headed by the region's name, with its figures, its input factors,
+// moments and percentile tables, its cumulative-probability chart and its variance shares;
+// the totals with one curve per dependence; the run record. Every number shown keeps its
+// full value in a data-value attribute written as the CSV writes it.
+//
+// The records are collected as they come and the page is written at finish(), so a run cut
+// short by an input error still leaves a page of everything reported before it. The charts
+// are also written as SVG files beside the page, named after it (see chart_file_name).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "results/output_file.h"
+#include "results/records.h"
+
+namespace endow::results {
+
+class HtmlWriter : public Sink {
+ public:
+  // Creates the page's temporary file; throws FileError when it cannot be created.
+  HtmlWriter(std::string path, const Run& run);
+
+  void factor(const Factor& f) override;
+  void report(const Report& r) override;
+  void total(const Total& t) override;
+  // Writes the page and its SVG files and renames them into place. An SVG file that cannot
+  // be created is left out; the page is written all the same.
+  void finish() override;
+
+  // The file of a chart beside the page: the page's name without its extension, a dash and
+  // the chart's name: report.html and "region-1" give report-region-1.svg.
+  static std::string chart_file_name(std::string_view page, std::string_view chart);
+
+  // The page as it stands (finish() writes this).
+  std::string page() const;
+
+ private:
+  struct Entry {
+    Report report;
+    std::vector<std::vector<Factor>> factors;  // the entries of A, F, T, G, P behind it
+    std::string chart, shares_chart;           // names of its charts ("region-1", ...)
+  };
+  OutputFile file_;
+  Run run_;
+  // The last entry of each factor by label (with its size classes and their sum): a factor
+  // not entered again in a region keeps the entry of the region before.
+  std::map<std::string, std::vector<Factor>> entries_;
+  std::vector<Entry> reports_;
+  std::vector<Total> totals_;
+  bool finished_ = false;
+};
+
+}  // namespace endow::results

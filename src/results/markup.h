@@ -1,0 +1,32 @@
+// The pieces of markup the report page and its charts share: text escaped for HTML and
+// XML alike, and numbers shown rounded for reading while their element keeps the full
+// value, written as the CSV writes it, in a data-value attribute.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace endow::results {
+
+// Text from outside (region names, options) as HTML and XML character data or attribute
+// value: & < > " ' escaped, each control character but tab and line ends shown as "?", and
+// bytes that are not UTF-8 as U+FFFD, so that the page and the SVG files stay well formed.
+std::string escaped(std::string_view text);
+
+// A number rounded to `digits` significant digits for reading: plain decimals from 1e-4 to
+// below 1e9 without trailing zeros, otherwise scientific (1.2346e+12); NaN, Inf, -Inf.
+std::string rounded(double v, int digits = 5);
+
+// The attribute that carries a shown number's full value: data-value="number_text(v)".
+std::string value_attribute(double v);
+
+// An element showing v rounded with its full value: <TAG data-value="...">rounded</TAG>,
+// with a class when one is given.
+std::string number_element(std::string_view tag, double v, int digits = 5,
+                           std::string_view css_class = {});
+
+// A level (a probability) shown in per cent, its element carrying the level itself as the
+// CSV's level column writes it: <TAG data-value="0.05000000074505806">5</TAG>.
+std::string level_element(std::string_view tag, double level);
+
+}  // namespace endow::results

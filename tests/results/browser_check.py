@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""The report page in a real browser. Runs the program on a session with the simulation,
+the variance shares and totals under dependence, writing --csv and --html, and renders the
+page in headless Chromium: the screenshot is not blank and shows the chart (pixels of the
+Pearson curve's colour across the plot), and the DOM holds the numbers of the CSV (every
+data-value is a value of the CSV, every percentile and total of the CSV is a data-value),
+the region name with markup in it as typed. A session that ends in an input error leaves a
+CSV and a page with every region reported before the error.
+
+Usage: browser_check.py ENDOW GOLDEN_DIR WORK_DIR. Exit status 0 when it passes, 1 when a
+check fails, 77 (skipped) when no Chromium is found (ENDOW_CHROMIUM, or on PATH)."""
+
+import csv
+import os
+import re
+import shutil
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import page_render  # noqa: E402
+
+PEARSON = (0x1F, 0x5F, 0xBF)    # the Pearson curves (results/chart.h)
+SIMULATED = (0xD9, 0x48, 0x0F)  # the simulated curve of a region
+NAME = "SOUTH <b>&\"x'"
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAILED: " + what)
+    return condition
+
+
+def session(endow, work, name, text, options):
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    page, table = os.path.join(folder, "page.html"), os.path.join(folder, "results.csv")
+    env = dict(os.environ, ENDOW_THREADS="")
+    result = subprocess.run([endow] + options + ["--csv=" + table, "--html=" + page],
+                            input=text.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=env, timeout=600, check=False)
+    return result.returncode, folder, page, table
+
+
+def csv_rows(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+def data_values(dom):
+    return re.findall(r'data-value="([^"]*)"', dom)
+
+
+def near(pixel, colour, tolerance=48):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def screenshot_checks(chromium, page, png):
+    page_render.screenshot(chromium, page, png)
+    with open(png, "rb") as f:
+        width, height, rows = page_render.decode_png(f.read())
+    pixels = width * height
+    inked = sum(1 for row in rows for p in row if min(p) < 200)
+    check(inked > pixels // 50, "the screenshot is not blank (%d of %d pixels inked)" % (inked, pixels))
+    for colour, name in ((PEARSON, "Pearson"), (SIMULATED, "simulated")):
+        columns = {x for row in rows for x, p in enumerate(row) if near(p, colour)}
+        count = sum(1 for row in rows for p in row if near(p, colour))
+        # The curve crosses much of the plot's width: a legend swatch alone would not.
+        check(count > 300 and len(columns) > 150,
+              "the screenshot shows the %s curve (%d pixels over %d columns)" % (name, count, len(columns)))
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    endow, golden, work = sys.argv[1:4]
+    chromium = page_render.find_chromium()
+    if chromium is None:
+        print("no chromium found (ENDOW_CHROMIUM, or chromium on PATH): skipped")
+        return page_render.SKIP
+    os.makedirs(work, exist_ok=True)
+
+    # The whole session: a second region reported and named with markup.
+    with open(os.path.join(golden, "dependence.in"), encoding="utf-8") as f:
+        text = f.read()
+    text = text.replace("SOUTH RANGE", NAME).replace("R\nWEST", "U\nR\nWEST")
+    status, folder, page, table = session(
+        endow, work, "session", text,
+        ["--simulate=20000", "--seed=7", "--sensitivity", "--pearson-check", "--correlation=0,0.5",
+         "--correlation-pairs=" + os.path.join(golden, "dependence_pairs.csv")])
+    check(status == 0, "the session ends with status 0 (%d)" % status)
+    rows = csv_rows(table)
+    screenshot_checks(chromium, page, os.path.join(folder, "screenshot.png"))
+
+    dom = page_render.dump_dom(chromium, page)
+    shown = data_values(dom)
+    values = {row[5] for row in rows[1:]} | {row[6] for row in rows[1:]}
+    check(len(shown) > 700, "the DOM holds the numbers (%d data-value attributes)" % len(shown))
+    strangers = sorted({v for v in shown if v not in values})
+    check(not strangers, "every data-value of the DOM is a value of the CSV: " + " ".join(strangers[:10]))
+    shown_set = set(shown)
+    tables = {"pearson percentiles", "simulated percentiles", "totals regions",
+              "totals pearson percentiles", "totals simulated"}
+    wanted = [row for row in rows[1:] if row[2] in tables]
+    missing = [" ".join(row[2:]) for row in wanted if row[6] not in shown_set]
+    check(len(wanted) > 400 and not missing,
+          "every percentile and total of the CSV is in the DOM (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
+    check(dom.count("<svg") >= 5, "the DOM holds the charts inline (%d)" % dom.count("<svg"))
+    # The name as typed: text in the DOM (serialized escaped again), never an element.
+    check('<span class="number">Region 2</span> SOUTH &lt;b&gt;&amp;"x\'</h2>' in dom,
+          "the region's heading shows its name as typed")
+    check("<b>" not in dom and "<script" not in dom, "no markup from the input, no script")
+    for svg in sorted(os.listdir(folder)):
+        if svg.endswith(".svg"):
+            try:
+                root = ElementTree.parse(os.path.join(folder, svg)).getroot()
+                check(root.tag == "{http://www.w3.org/2000/svg}svg", svg + " is an SVG document")
+            except ElementTree.ParseError as e:
+                check(False, "%s is well-formed XML: %s" % (svg, e))
+    check(sorted(f for f in os.listdir(folder) if f.endswith(".svg")) ==
+          ["page-region-1-shares.svg", "page-region-1.svg", "page-region-2-shares.svg",
+           "page-region-2.svg", "page-totals.svg"], "the charts' files beside the page")
+    pdf = os.path.join(folder, "page.pdf")
+    page_render.print_to_pdf(chromium, page, pdf)
+    with open(pdf, "rb") as f:
+        printed = f.read()
+    pages = len(re.findall(rb"/Type\s*/Page[^s]", printed))
+    check(printed.startswith(b"%PDF") and pages >= 4,
+          "the page prints: a section to a sheet (%d sheets)" % pages)
+
+    # An input error in the second region: the first is on the page and in the CSV.
+    status, folder, page, table = session(endow, work, "input_error",
+                                          "R\nONE\nA\n100 250 600\nU\nR\nTWO\nA\n1 2 x\n",
+                                          ["--simulate=1000"])
+    check(status == 1, "the input error ends the run with status 1 (%d)" % status)
+    check(os.path.exists(table) and os.path.exists(page), "the CSV and the page are there")
+    if os.path.exists(table) and os.path.exists(page):
+        rows = csv_rows(table)
+        dom = page_render.dump_dom(chromium, page)
+        check('<span class="number">Region 1</span> ONE</h2>' in dom and "TWO" not in dom,
+              "the page holds the region reported before the error and nothing after it")
+        shown_set = set(data_values(dom))
+        percentiles = [row[6] for row in rows if row[2] in ("pearson percentiles", "simulated percentiles")]
+        check(len(percentiles) == 19 * 2 + 1 + 19 * 3 and all(v in shown_set for v in percentiles),
+              "its percentiles in the CSV and on the page (%d)" % len(percentiles))
+
+    print("browser check: %s (%s)" % ("passed" if not failures else "%d failed" % len(failures), chromium))
+    return 0 if not failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

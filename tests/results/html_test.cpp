@@ -1,0 +1,404 @@
+// The report page and its SVG files against the CSV written beside them: every number the
+// page shows carries a value of the CSV, and every percentile and total of the CSV is on the
+// page; text from the input is escaped; nothing is loaded from elsewhere; an input error
+// still leaves a page of what was reported; the charts show what they must.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialogue/command_line.h"
+#include "results/chart.h"
+#include "results/html.h"
+#include "results/markup.h"
+
+namespace endow {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+const std::string kGolden = ENDOW_GOLDEN_DIR;
+
+// A session with --csv and --html in a directory of its own.
+struct Session {
+  fs::path dir;
+  int status = 0;
+  std::string console, err, csv, page;
+
+  Session(const std::string& input, std::vector<std::string> options, const std::string& name) {
+    dir = fs::temp_directory_path() / ("endow_html_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    options.push_back("--csv=" + (dir / "results.csv").string());
+    options.push_back("--html=" + (dir / "page.html").string());
+    const std::vector<std::string_view> args(options.begin(), options.end());
+    std::istringstream in(input);
+    std::ostringstream out, e;
+    status = main_program(args, Settings{}, in, out, e);
+    console = out.str();
+    err = e.str();
+    csv = read_file(dir / "results.csv");
+    page = read_file(dir / "page.html");
+  }
+  ~Session() { fs::remove_all(dir); }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// The fields of a CSV line (RFC 4180 quoting; the values looked at here hold no line end).
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      out.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+std::multiset<std::string> data_values(const std::string& page) {
+  static const std::regex attribute(R"~(data-value="([^"]*)")~");
+  std::multiset<std::string> out;
+  for (std::sregex_iterator it(page.begin(), page.end(), attribute), end; it != end; ++it) {
+    out.insert((*it)[1].str());
+  }
+  return out;
+}
+
+const std::string kDependenceOptions[] = {
+    "--simulate=2000", "--seed=5", "--sensitivity", "--pearson-check", "--correlation=0,0.5",
+    "--correlation-pairs=" + kGolden + "/dependence_pairs.csv"};
+
+TEST(HtmlResults, ThePageHoldsTheNumbersOfTheCsv) {
+  const Session s(read_file(kGolden + "/dependence.in"),
+                  std::vector<std::string>(std::begin(kDependenceOptions), std::end(kDependenceOptions)),
+                  "numbers");
+  ASSERT_EQ(s.status, 0) << s.err;
+  std::set<std::string> csv_values;
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(s.csv);
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(csv_fields(line));
+    ASSERT_EQ(rows.back().size(), 7u) << line;
+    csv_values.insert(rows.back()[5]);
+    csv_values.insert(rows.back()[6]);
+  }
+  const std::multiset<std::string> shown = data_values(s.page);
+  ASSERT_GT(shown.size(), 500u);
+  for (const std::string& v : shown) EXPECT_TRUE(csv_values.count(v)) << v << " is not in the CSV";
+  // Every percentile, interval and figure of the totals is on the page.
+  const std::set<std::string> tables{"pearson percentiles", "simulated percentiles",
+                                     "totals regions", "totals pearson percentiles",
+                                     "totals simulated", "endowment moments", "summary",
+                                     "sensitivity shares", "totals moments"};
+  int checked = 0;
+  for (const auto& row : rows) {
+    if (!tables.count(row[2])) continue;
+    EXPECT_TRUE(shown.count(row[6])) << row[2] << " " << row[3] << " " << row[4] << " " << row[6];
+    ++checked;
+  }
+  EXPECT_GT(checked, 400);
+}
+
+// The value of a CSV row, by its table, item and quantity (and level, when given).
+std::vector<std::string> csv_values_of(const std::string& csv, const std::string& table,
+                                       const std::string& item, const std::string& quantity) {
+  std::vector<std::string> out;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    const auto f = csv_fields(line);
+    if (f.size() == 7 && f[2] == table && f[3] == item && f[4] == quantity) out.push_back(f[6]);
+  }
+  return out;
+}
+
+// The coordinates of the first polyline of a chart whose stroke is the colour.
+std::vector<std::pair<double, double>> polyline(const std::string& svg, const std::string& colour) {
+  const std::size_t at = svg.find("<polyline class=\"curve\" fill=\"none\" stroke=\"" + colour);
+  EXPECT_NE(at, std::string::npos) << colour;
+  std::vector<std::pair<double, double>> out;
+  if (at == std::string::npos) return out;
+  const std::size_t from = svg.find("points=\"", at) + 8;
+  std::istringstream list(svg.substr(from, svg.find('"', from) - from));
+  for (std::string point; list >> point;) {
+    const std::size_t comma = point.find(',');
+    out.emplace_back(std::stod(point.substr(0, comma)), std::stod(point.substr(comma + 1)));
+  }
+  return out;
+}
+
+// The charts draw the numbers of the records: the region's curves at the unconditional
+// probabilities over the tons of its tables, its bar of no endowment at 1 - PO, and the
+// totals' bars at the chance of zero of each simulated total.
+TEST(HtmlResults, TheChartsDrawTheRecords) {
+  const Session s(read_file(kGolden + "/dependence.in"),
+                  std::vector<std::string>(std::begin(kDependenceOptions), std::end(kDependenceOptions)),
+                  "charts");
+  ASSERT_EQ(s.status, 0) << s.err;
+  const std::string region = read_file(s.dir / "page-region-1.svg");
+  const auto y_of = [](double p) { return 300 - p * 260; };  // the probability axis
+  const auto uncond = csv_values_of(s.csv, "pearson percentiles", "", "unconditional probability");
+  const auto pearson = csv_values_of(s.csv, "pearson percentiles", "", "tons");
+  const auto simulated = csv_values_of(s.csv, "simulated percentiles", "", "tons");
+  ASSERT_EQ(uncond.size(), 19u);
+  for (const auto& [colour, tons] : {std::pair{results::kPearsonColour, pearson},
+                                     std::pair{results::kSimulatedColour, simulated}}) {
+    const auto points = polyline(region, colour);
+    ASSERT_EQ(points.size(), 19u) << colour;
+    for (std::size_t j = 0; j < 19; ++j) {
+      EXPECT_NEAR(points[j].second, y_of(std::stod(uncond[j])), 0.01) << colour << " " << j;
+      if (j > 0) {  // the log axis: further right exactly where the tons are larger
+        EXPECT_EQ(points[j].first > points[j - 1].first, std::stod(tons[j]) > std::stod(tons[j - 1]));
+      }
+    }
+  }
+  const auto none = csv_values_of(s.csv, "endowment moments", "unconditional", "probability of no endowment");
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_NE(region.find("P(0) = <tspan data-value=\"" + none[0] + "\">"), std::string::npos);
+  EXPECT_NE(region.find("y=\"" + std::to_string(y_of(std::stod(none[0]))).substr(0, 5)), std::string::npos);
+
+  const std::string totals = read_file(s.dir / "page-totals.svg");
+  EXPECT_EQ(polyline(totals, results::kPearsonColour).size(), 19u);
+  for (const char* dependence : {"fully dependent", "independent", "correlation 0.5", "pairs file"}) {
+    const auto zero = csv_values_of(s.csv, "totals simulated", dependence, "probability of zero");
+    ASSERT_EQ(zero.size(), 1u) << dependence;
+    EXPECT_NE(totals.find("chance of zero, " + std::string(dependence) + ": <tspan data-value=\"" +
+                          zero[0] + "\">"),
+              std::string::npos)
+        << dependence;
+  }
+}
+
+// Every golden session, plain and simulated with the shares: the console is the same with
+// the files as without them, and the page and its charts are complete (the goldens hold
+// the odd cases: failed curves, constant factors, occurrence at 0 and 1, limits near the
+// largest double).
+TEST(HtmlResults, EveryGoldenSessionLeavesTheConsoleAsItWas) {
+  int sessions = 0;
+  for (const auto& file : fs::directory_iterator(kGolden)) {
+    if (file.path().extension() != ".in") continue;
+    const std::string input = read_file(file.path());
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--simulate=1000", "--sensitivity"}}) {
+      SCOPED_TRACE(file.path().filename().string() + (options.empty() ? "" : " simulated"));
+      std::istringstream in(input);
+      std::ostringstream out, err;
+      const std::vector<std::string_view> args(options.begin(), options.end());
+      const int status = main_program(args, Settings{}, in, out, err);
+      const Session s(input, options, "golden");
+      EXPECT_EQ(s.status, status);
+      EXPECT_EQ(s.console, out.str());
+      EXPECT_TRUE(s.page.ends_with("</body>\n</html>\n"));
+      for (const std::string& name : s.files()) {
+        if (!name.ends_with(".svg")) continue;
+        EXPECT_TRUE(read_file(s.dir / name).ends_with("</svg>\n")) << name;
+      }
+      ++sessions;
+    }
+  }
+  EXPECT_GT(sessions, 70);
+}
+
+TEST(HtmlResults, TextFromTheInputShowsAsTyped) {
+  const std::string name = "<b>&\"x'";
+  const Session s("R\n" + name + "\nA\n100 250 600\nU\nR\nTWO\nS\n", {"--simulate=1000"}, "escape");
+  ASSERT_EQ(s.status, 0) << s.err;
+  const std::string shown = "&lt;b&gt;&amp;&quot;x&#39;";
+  EXPECT_EQ(s.page.find(name), std::string::npos);
+  EXPECT_EQ(s.page.find("<b>"), std::string::npos);
+  // The heading, the contents, the totals and the chart's title all name it.
+  std::size_t count = 0;
+  for (std::size_t at = s.page.find(shown); at != std::string::npos; at = s.page.find(shown, at + 1)) {
+    ++count;
+  }
+  EXPECT_GE(count, 4u);
+  const std::string svg = read_file(s.dir / "page-region-1.svg");
+  EXPECT_NE(svg.find(shown), std::string::npos);
+  EXPECT_EQ(svg.find(name), std::string::npos);
+}
+
+TEST(HtmlResults, EscapedText) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"<b>&\"x'", "&lt;b&gt;&amp;&quot;x&#39;"},
+      {"NORTH BASIN", "NORTH BASIN"},
+      {"a\x01" "b\x7f", "a?b?"},                              // control characters
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                          // UTF-8 kept
+      {"\xFF\xC3", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // not UTF-8
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // an overlong form
+  };
+  for (const auto& c : cases) EXPECT_EQ(results::escaped(c.in), c.out) << c.in;
+}
+
+TEST(HtmlResults, NumbersRoundedForReading) {
+  const struct {
+    double v;
+    int digits;
+    const char* out;
+  } cases[] = {
+      {1943.7, 5, "1943.7"},      {300000, 5, "300000"},     {0.26302101489158836, 5, "0.26302"},
+      {5.000000074505806, 4, "5"}, {0, 5, "0"},             {-209.09191100936664, 5, "-209.09"},
+      {99999.96, 5, "100000"},     {1.5e-7, 3, "1.5e-07"},  {8.4743e17, 5, "8.4743e+17"},
+      {-0.00001, 5, "-1e-05"},     {5.0000001e-5, 2, "5e-05"},
+      {std::numeric_limits<double>::quiet_NaN(), 5, "NaN"},
+      {-std::numeric_limits<double>::infinity(), 5, "-Inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(results::rounded(c.v, c.digits), c.out) << c.v;
+  EXPECT_EQ(results::number_element("td", 1943.7000000000001, 5, "n"),
+            "<td class=\"n\" data-value=\"1943.7\">1943.7</td>");
+}
+
+TEST(HtmlResults, SelfContained) {
+  const Session s(read_file(kGolden + "/dependence.in"), {"--simulate=1000", "--sensitivity"},
+                  "contained");
+  ASSERT_EQ(s.status, 0) << s.err;
+  for (const char* outside : {"<script", "<link", "<img", "<iframe", "src=", "url(", "@import",
+                              "@font-face", "href=\"http", "href=\"//"}) {
+    EXPECT_EQ(s.page.find(outside), std::string::npos) << outside;
+  }
+  std::string rest = s.page;
+  for (std::size_t at; (at = rest.find("http://www.w3.org/2000/svg")) != std::string::npos;) rest.erase(at, 26);
+  EXPECT_EQ(rest.find("http"), std::string::npos) << "no address but the SVG namespace";
+  EXPECT_NE(s.page.find("@page"), std::string::npos);
+  EXPECT_NE(s.page.find("@media print"), std::string::npos);
+}
+
+TEST(HtmlResults, TheChartsBesideThePage) {
+  const Session s(read_file(kGolden + "/dependence.in"), {"--simulate=1000", "--sensitivity"},
+                  "files");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-shares.svg", "page-region-1.svg",
+                                                 "page-totals.svg", "page.html", "results.csv"}));
+  for (const char* name : {"page-region-1.svg", "page-totals.svg", "page-region-1-shares.svg"}) {
+    const std::string svg = read_file(s.dir / name);
+    EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=", 0), 0u) << name;
+    // The file is the chart the page shows inline.
+    const std::string inline_svg = svg.substr(svg.find("<svg"));
+    EXPECT_NE(s.page.find(inline_svg.substr(0, inline_svg.size() - 1)), std::string::npos) << name;
+    EXPECT_NE(s.page.find(std::string("<code>") + name + "</code>"), std::string::npos) << name;
+  }
+}
+
+TEST(HtmlResults, ChartFileNames) {
+  const struct {
+    const char* page;
+    const char* chart;
+    const char* out;
+  } cases[] = {
+      {"page.html", "region-1", "page-region-1.svg"},
+      {"out/report.htm", "totals", "out/report-totals.svg"},
+      {"dir.d/page", "region-2-2", "dir.d/page-region-2-2.svg"},
+      {"/tmp/a.b.html", "region-0-shares", "/tmp/a.b-region-0-shares.svg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(results::HtmlWriter::chart_file_name(c.page, c.chart), c.out) << c.page;
+  }
+}
+
+TEST(HtmlResults, RepeatedReportsAndTheRegionBeforeTheFirst) {
+  // A report before the first region, then two of region 1: three sections, three charts.
+  const Session s("A\n100 250 600\nU\nR\nONE\nU\nP\n0.5 0.8 0.9\nU\nS\n", {}, "repeat");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-0.svg", "page-region-1-2.svg",
+                                                 "page-region-1.svg", "page.html", "results.csv"}));
+  EXPECT_NE(s.page.find("Before the first region"), std::string::npos);
+  EXPECT_NE(s.page.find("id=\"report-3\""), std::string::npos);
+  EXPECT_NE(s.page.find("No totals were reported"), std::string::npos);
+}
+
+TEST(HtmlResults, AnInputErrorKeepsWhatWasReported) {
+  const Session s("R\nONE\nA\n100 250 600\nU\nR\nTWO\nA\n1 2 x\n", {}, "error");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.page.find("<span class=\"number\">Region 1</span> ONE</h2>"), std::string::npos);
+  EXPECT_EQ(s.page.find("TWO"), std::string::npos);
+  EXPECT_NE(s.page.find("</html>\n"), std::string::npos);
+  EXPECT_NE(s.csv.find("1,ONE,pearson percentiles,,tons,"), std::string::npos);
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1.svg", "page.html", "results.csv"}));
+}
+
+TEST(HtmlResults, APageThatCannotBeCreatedIsAUsageError) {
+  std::istringstream in("S\n");
+  std::ostringstream out, err;
+  const std::vector<std::string_view> args{"--html=/nonexistent-dir/page.html"};
+  EXPECT_EQ(main_program(args, Settings{}, in, out, err), 2);
+  EXPECT_EQ(out.str(), "") << "nothing read, nothing written";
+  EXPECT_NE(err.str().find("cannot create '/nonexistent-dir/page.html'"), std::string::npos)
+      << err.str();
+}
+
+// The CSV is created first; when the page cannot be, no file of the run is left behind.
+TEST(HtmlResults, AUsageErrorLeavesNoFileBehind) {
+  const fs::path dir = fs::temp_directory_path() / ("endow_html_usage_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string csv = "--csv=" + (dir / "results.csv").string();
+  const std::vector<std::string_view> args{csv, "--html=/nonexistent-dir/page.html"};
+  std::istringstream in("S\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(main_program(args, Settings{}, in, out, err), 2);
+  EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
+  fs::remove_all(dir);
+}
+
+// The curve of the points that can sit on a log axis, and the bar of the chance of zero.
+TEST(HtmlResults, CumulativeChart) {
+  results::CumulativeChart c;
+  c.title = "t";
+  results::Curve k;
+  k.name = "k";
+  k.colour = "#123456";
+  k.x = {0, -1, std::numeric_limits<double>::quiet_NaN(), 10, 1000};
+  k.y = {0.1, 0.2, 0.3, 0.4, 0.5};
+  c.curves.push_back(k);
+  const auto points = [](const std::string& svg) {
+    const std::size_t at = svg.find("points=\"");
+    const std::string list = svg.substr(at + 8, svg.find('"', at + 8) - at - 8);
+    return std::count(list.begin(), list.end(), ',');
+  };
+  std::string svg = results::cumulative_svg(c);
+  EXPECT_EQ(points(svg), 2);
+  EXPECT_EQ(svg.find("class=\"mass\""), std::string::npos) << "no chance of zero, no bar";
+  c.masses.push_back({"none", "#654321", 0.25});
+  svg = results::cumulative_svg(c);
+  EXPECT_NE(svg.find("class=\"mass\""), std::string::npos);
+  EXPECT_NE(svg.find("P(0) = <tspan data-value=\"0.25\">0.25</tspan>"), std::string::npos);
+  // The bar reaches 0.25 of the probability axis (from y 300 at 0 to y 40 at 1).
+  EXPECT_NE(svg.find("y=\"235.00\" width=\"8\" height=\"65.00\""), std::string::npos);
+  // The decades 10 to 1000 labelled.
+  EXPECT_NE(svg.find(">10</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
+  c.curves[0].x = {0, 0, 0, 0, 0};
+  EXPECT_NE(results::cumulative_svg(c).find("no positive tons to plot"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace endow
