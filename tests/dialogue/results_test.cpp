@@ -16,18 +16,14 @@
 #include <vector>
 
 #include "dialogue/command_line.h"
+#include "support/files.h"
 
 namespace endow {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 // RFC 4180 records of a text with LF line ends.
 std::vector<std::vector<std::string>> parse_csv(const std::string& text) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogue/command_line.h"
+#include "support/files.h"
 #include "results/chart.h"
 #include "results/html.h"
 #include "results/markup.h"
@@ -24,12 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 const std::string kGolden = ENDOW_GOLDEN_DIR;
 
