@@ -3,13 +3,11 @@
 #include "correlation/joint.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <functional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
+#include "simulation/crew.h"
 #include "simulation/normal.h"
 #include "simulation/order.h"
 #include "simulation/simend.h"
@@ -96,23 +94,6 @@ double FULLZ(const std::vector<RegionSample>& regions) {
   return p;
 }
 
-namespace {
-
-// Runs job(b) for every b < count on `threads` threads (the calling one among them), each
-// taking the next b from a shared counter.
-void parallel_for(std::uint64_t count, unsigned threads,
-                  const std::function<void(std::uint64_t)>& job) {
-  std::atomic<std::uint64_t> next{0};
-  const auto work = [&] {
-    for (std::uint64_t b = next++; b < count; b = next++) job(b);
-  };
-  std::vector<std::jthread> crew;
-  for (unsigned t = 1; t < threads && t < count; ++t) crew.emplace_back(work);
-  work();
-}
-
-}  // namespace
-
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
                   unsigned threads, std::size_t buffer) {
@@ -122,7 +103,7 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
   const bool common = equicorrelated(C, r);
   const double a = std::sqrt(r), b = std::sqrt(1.0 - r);
   const std::vector<double> L = common ? std::vector<double>{} : correlation_factor(C);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  Crew crew(thread_count(threads));
 
   // The 19 ranks, then the two bounds of each one's interval.
   std::array<std::uint64_t, 57> ranks{};
@@ -155,7 +136,7 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
   // selection in block order; the sums and zeros of the first pass are kept per block and
   // added in block order, so nothing depends on the threads.
   const std::uint64_t blocks = (N + kBlock - 1) / kBlock;
-  const std::uint64_t chunk = 16 * static_cast<std::uint64_t>(threads);
+  const std::uint64_t chunk = 16 * static_cast<std::uint64_t>(crew.threads());
   std::vector<double> values(static_cast<std::size_t>(std::min(blocks, chunk) * kBlock));
   std::vector<double> block_sum(static_cast<std::size_t>(blocks));
   std::vector<std::uint64_t> block_zeros(static_cast<std::size_t>(blocks));
@@ -163,7 +144,7 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
     select.begin_pass();
     for (std::uint64_t b0 = 0; b0 < blocks; b0 += chunk) {
       const std::uint64_t nb = std::min(chunk, blocks - b0);
-      parallel_for(nb, threads, [&](std::uint64_t k) {
+      crew.run(nb, [&](unsigned, std::uint64_t k) {
         std::vector<double> e(n + 1), z(n);
         const std::uint64_t first = (b0 + k) * kBlock;
         const std::uint64_t m = std::min<std::uint64_t>(kBlock, N - first);

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "simulation/crew.h"
 #include "simulation/splitmix.h"
 #include "simulation/vector.h"
 
@@ -143,63 +144,6 @@ class Trials {
   FactorDraw draws_[4];
   double SC_;
   std::uint64_t seed_;
-};
-
-// The threads of one simulation, started once: the calling thread is thread 0, the others
-// wait at a barrier for each job, take its tasks in order as they become free, and meet at
-// the barrier again when the job is done.
-class Crew {
- public:
-  explicit Crew(unsigned threads) : threads_(threads), barrier_(threads) {
-    helpers_.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-      helpers_.emplace_back([this, t] {
-        for (;;) {
-          barrier_.arrive_and_wait();
-          if (stop_) return;
-          work(t);
-          barrier_.arrive_and_wait();
-        }
-      });
-    }
-  }
-  ~Crew() {
-    stop_ = true;
-    if (threads_ > 1) barrier_.arrive_and_wait();
-  }
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-
-  unsigned threads() const { return threads_; }
-
-  // Runs job(thread, task) for every task < tasks; returns when all are done.
-  void run(std::uint64_t tasks, const std::function<void(unsigned, std::uint64_t)>& job) {
-    tasks_ = tasks;
-    job_ = &job;
-    next_.store(0, std::memory_order_relaxed);
-    if (threads_ > 1 && tasks > 1) {
-      barrier_.arrive_and_wait();
-      work(0);
-      barrier_.arrive_and_wait();
-    } else {
-      work(0);
-    }
-  }
-
- private:
-  void work(unsigned t) {
-    for (std::uint64_t task; (task = next_.fetch_add(1, std::memory_order_relaxed)) < tasks_;) {
-      (*job_)(t, task);
-    }
-  }
-
-  unsigned threads_;
-  std::barrier<> barrier_;
-  std::vector<std::jthread> helpers_;
-  std::uint64_t tasks_ = 0;
-  const std::function<void(unsigned, std::uint64_t)>* job_ = nullptr;
-  std::atomic<std::uint64_t> next_{0};
-  bool stop_ = false;
 };
 
 // A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
@@ -583,13 +527,6 @@ class OnePass {
   std::atomic<std::uint64_t> done_{0};
   double reported_ = 0.0;
 };
-
-// More threads than 64 or the hardware's, whichever is more, would only take memory.
-unsigned thread_count(unsigned asked) {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  if (asked == 0) return hardware;
-  return std::min(asked, std::max(64u, hardware));
-}
 
 }  // namespace
 
