@@ -29,6 +29,13 @@ const Layout kAdjusted{
     R"~(" NOT POSITIVE SEMI-DEFINITE - NEAREST USED, LARGEST CHANGE " F6.4)~"};
 const Layout kUnmatched{R"~(" WARNING : PAIRS FILE LINE " I4 " NAMES NO REGION : " A20)~"};
 
+// n regions with every pair correlated by R.
+Correlations all_pairs(std::size_t n, double R) {
+  Correlations C{n, std::vector<double>(n * n, R)};
+  for (std::size_t i = 0; i < n; ++i) C.c[i * n + i] = 1.0;
+  return C;
+}
+
 // A region name as the pairs file names it: a region keeps the first 20 characters of its
 // name, and trailing blanks do not count.
 std::string_view bare(std::string_view name) {
@@ -82,21 +89,18 @@ std::vector<results::Dependence> Program::simulated_totals(const Levels& PEARSON
       out.push_back(fully_dependent("fully dependent", PEARSON));
       continue;
     }
-    Correlations C{n, std::vector<double>(n * n, R)};
-    for (std::size_t i = 0; i < n; ++i) C.c[i * n + i] = 1.0;
     std::string name = "independent";
     if (R != 0.0) {
       char digits[32];
       const auto end = std::to_chars(digits, digits + sizeof digits, R).ptr;
       name = "correlation " + std::string(digits, end);
     }
-    out.push_back(joint(name, R, C, PEARSON));
+    out.push_back(joint(name, R, all_pairs(n, R), PEARSON));
   }
   if (!settings_.pairs_given) return out;
 
   const double others = settings_.correlations.empty() ? 1.0 : settings_.correlations.front();
-  Correlations C{n, std::vector<double>(n * n, others)};
-  for (std::size_t i = 0; i < n; ++i) C.c[i * n + i] = 1.0;
+  Correlations C = all_pairs(n, others);
   for (const PairRow& row : settings_.pairs) {
     for (std::size_t i = 0; i < n; ++i) {
       if (bare(st_.RNAME[i]) != bare(row.A)) continue;
@@ -171,9 +175,10 @@ void Program::unmatched_pairs() {
     for (const std::string& name : {row.A, row.B}) {
       bool found = false;
       for (int i = 0; i < st_.NREG; ++i) found = found || bare(st_.RNAME[i]) == bare(name);
+      if (found) continue;
       std::string shown(bare(name));
       shown.resize(20, ' ');
-      if (!found) con_.write(kUnmatched, {row.LINE, std::string_view(shown)});
+      con_.write(kUnmatched, {row.LINE, std::string_view(shown)});
     }
   }
 }

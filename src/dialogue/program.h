@@ -42,8 +42,8 @@ class Program {
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions
   void addreg(int region);     // the region just closed (its number) enters TOTAL
-  // The simulation check after a report (keeping ESIM) and after the totals.
   using Levels = std::array<double, 19>;
+  // The endowment moments and the simulation of the factors as they stand.
   EndowmentMoments endowment() const;
   SimulatedPercentiles simulate(const Levels& PLEV) const;
   // How the simulations of this run go: the threads, and the progress line when asked for.

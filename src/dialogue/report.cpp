@@ -68,13 +68,11 @@ void Program::report() {
   for (int k = 0; k < 4; ++k) r.factors[k] = factor_record(fa[k], 0, false);
   r.po = fa[4].FMEAN;
   const EndowmentMoments end = endowment();
-  st_.UMOM = end.UMOM;
-  st_.EMOM = end.EMOM;
   r.conditional = moments_record(end.UMOM, end.USHAPE);
   r.unconditional = moments_record(end.EMOM, end.ESHAPE);
 
   PearsonPercentiles pearson;
-  PEARPC(st_.UMOM.MEAN, st_.UMOM.VAR, st_.UMOM.MU3, st_.UMOM.MU4, pearson);
+  PEARPC(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4, pearson);
   r.levels = pearson.PLEV;
   for (std::size_t j = 0; j < r.levels.size(); ++j) {
     r.unconditional_levels[j] = QUNC(pearson.PLEV[j], r.po);

@@ -64,8 +64,6 @@ struct ProgramState {
   int32_t NREG = 0;
   std::array<std::string, kMaxRegions> RNAME;  // 20 characters each once entered
   MOMENTS TOTAL{};  // unconditional endowment summed over the regions closed so far
-  MOMENTS UMOM{};   // conditional endowment of the last report
-  MOMENTS EMOM{};   // unconditional endowment of the last report
   std::array<FACTOR, kFactors> factor;
   // With the simulation check: the simulation of the factors as they stood at the last
   // report (ESIM_CURRENT while no factor has been entered since), and the sum over the

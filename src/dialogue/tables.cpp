@@ -55,14 +55,12 @@ void write_simulated_head(Console& con, const Layout& rule, std::initializer_lis
 std::optional<results::PearsonCheck> pearson_check(const Levels& pearson, const Levels& simulated) {
   const Levels levels = pearson_levels();
   results::PearsonCheck c;
-  int worst = -1;
   for (int j = 0; j < kLevels; ++j) {
     const double d = pearson[j] - simulated[j];
     if (!(std::fabs(d) > 0.1 * std::fabs(simulated[j]))) continue;
     ++c.levels_off;
     const double pct = simulated[j] == 0.0 ? std::copysign(HUGE_VAL, d) : 100.0 * d / simulated[j];
-    if (worst < 0 || std::fabs(pct) > std::fabs(c.worst_percent)) {
-      worst = j;
+    if (c.levels_off == 1 || std::fabs(pct) > std::fabs(c.worst_percent)) {
       c.worst_level = levels[j];
       c.worst_percent = pct;
     }
