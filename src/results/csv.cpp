@@ -24,11 +24,6 @@ void append_field(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 }  // namespace
 
 std::string number_text(double v) {
@@ -89,9 +84,7 @@ void CsvWriter::flush() {
 }
 
 void CsvWriter::factor(const Factor& f) {
-  std::string item = trimmed(f.label);
-  if (f.size_class > 0) item += ", size class " + std::to_string(f.size_class);
-  if (f.class_sum) item += ", sum of size classes";
+  const std::string item = factor_name(f);
   const auto num = [&](const char* quantity, double v, std::optional<double> level = {}) {
     put(Row{&f.region, "factor", item, quantity, level, number_text(v)});
   };
@@ -154,7 +147,7 @@ void CsvWriter::report(const Report& r) {
     put(Row{id, table, item, quantity, level, number_text(v)});
   };
   for (const Factor& f : r.factors) {
-    const std::string item = trimmed(f.label);
+    const std::string item = label_name(f.label);
     row("summary", item, "lower level", f.lower_level);
     row("summary", item, "x lower", f.x_lower, f.lower_level / 100.0);
     row("summary", item, "mode", f.mode);

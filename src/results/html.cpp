@@ -49,11 +49,6 @@ code { font-size: 12px; }
 }
 )";
 
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 std::string td(double v, int digits = 5) { return number_element("td", v, digits, "n"); }
 std::string span(double v, int digits = 5) { return number_element("span", v, digits); }
 std::string level_cell(double level) {
@@ -97,13 +92,6 @@ std::string region_heading(const RegionId& id) {
 std::string region_text(const RegionId& id) {
   if (id.number == 0) return "before the first region";
   return "region " + std::to_string(id.number) + (id.name.empty() ? "" : " " + id.name);
-}
-
-std::string entry_name(const Factor& f) {
-  std::string s = trimmed(f.label);
-  if (f.size_class > 0) s += ", size class " + std::to_string(f.size_class);
-  if (f.class_sum) s += ", sum of size classes";
-  return s;
 }
 
 void moments_rows(std::string& s, const Moments& a, const Moments* b) {
@@ -167,7 +155,7 @@ std::string HtmlWriter::chart_file_name(std::string_view page, std::string_view 
 HtmlWriter::HtmlWriter(std::string path, const Run& run) : file_(std::move(path)), run_(run) {}
 
 void HtmlWriter::factor(const Factor& f) {
-  std::vector<Factor>& entry = entries_[trimmed(f.label)];
+  std::vector<Factor>& entry = entries_[label_name(f.label)];
   // A factor itself, or the first of its size classes, begins a new entry; the other
   // classes and their sum belong to it.
   if (f.size_class <= 1 && !f.class_sum) entry.clear();
@@ -336,14 +324,14 @@ std::string HtmlWriter::page() const {
          "level</th><th class=\"n\">x upper</th><th class=\"n\">mean</th><th class=\"n\">CV</th>"
          "<th class=\"n\">skewness</th><th class=\"n\">kurtosis</th></tr></thead><tbody>";
     const auto factor_row = [&](const Factor& f) {
-      s += "<tr><th>" + escaped(trimmed(f.label)) + "</th>" + td(f.lower_level) + td(f.x_lower) +
+      s += "<tr><th>" + escaped(label_name(f.label)) + "</th>" + td(f.lower_level) + td(f.x_lower) +
            td(f.mode) + td(f.upper_level) + td(f.x_upper) + td(f.mean) + td(f.cv) +
            td(f.skewness) + td(f.kurtosis) + "</tr>";
     };
     for (const Factor& f : r.factors) factor_row(f);
     // The occurrence, which the summary leaves out, from its entry.
     for (const std::vector<Factor>& entry : e.factors) {
-      if (!entry.empty() && trimmed(entry.front().label) == "PR(OCCUR)") factor_row(entry.front());
+      if (!entry.empty() && label_name(entry.front().label) == "PR(OCCUR)") factor_row(entry.front());
     }
     s += "</tbody></table>\n";
     if (!e.factors.empty()) {
@@ -355,7 +343,7 @@ std::string HtmlWriter::page() const {
         for (const Factor& f : entry) {
           const bool normal = f.law == "normal";
           const bool lognormal = f.law == "lognormal" || f.law == "reflected lognormal";
-          s += "<tr><th>" + escaped(entry_name(f)) + "</th><td>" + escaped(region_text(f.region)) +
+          s += "<tr><th>" + escaped(factor_name(f)) + "</th><td>" + escaped(region_text(f.region)) +
                "</td><td>" + escaped(f.law) + "</td>";
           s += normal || lognormal ? td(f.mu) + td(f.sigma) : "<td></td><td></td>";
           s += lognormal ? td(f.tau) : "<td></td>";

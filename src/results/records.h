@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace endow::results {
@@ -48,6 +49,20 @@ struct Factor {
   double trunc_low = 0, trunc_high = 0;
   std::optional<double> prob_negative;  // when the warning for negative values is shown
 };
+
+// A label as the writers show it: without the blanks that pad it to 9 characters.
+inline std::string label_name(std::string_view label) {
+  while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+  return std::string(label);
+}
+
+// A factor entry as the writers name it: its label, and which size class or sum it is.
+inline std::string factor_name(const Factor& f) {
+  std::string s = label_name(f.label);
+  if (f.size_class > 0) s += ", size class " + std::to_string(f.size_class);
+  if (f.class_sum) s += ", sum of size classes";
+  return s;
+}
 
 // A simulated table: the sample quantiles at the 19 levels with a distribution-free 95 %
 // interval of each (order statistics at the ranks k -+ 1.96 sqrt(N p (1 - p))).
