@@ -169,21 +169,8 @@ void CsvWriter::report(const Report& r) {
     row("pearson percentiles", "", "unconditional probability", r.unconditional_levels[j],
         r.levels[j]);
   }
-  if (r.simulated) {
-    const Simulated& s = *r.simulated;
-    row("simulated percentiles", "", "trials", static_cast<double>(s.trials));
-    for (std::size_t j = 0; j < r.levels.size(); ++j) {
-      row("simulated percentiles", "", "tons", s.x[j], r.levels[j]);
-      row("simulated percentiles", "", "ci low", s.low[j], r.levels[j]);
-      row("simulated percentiles", "", "ci high", s.high[j], r.levels[j]);
-    }
-  }
-  if (r.check) {
-    row("pearson check", "simulated percentiles", "levels off", r.check->levels_off);
-    row("pearson check", "simulated percentiles", "worst level", r.check->worst_level);
-    row("pearson check", "simulated percentiles", "worst difference per cent",
-        r.check->worst_percent);
-  }
+  if (r.simulated) simulated_rows(id, "simulated percentiles", "", *r.simulated, r.levels);
+  if (r.check) check_rows(id, "simulated percentiles", *r.check);
   if (r.shares) {
     static constexpr const char* kInputs[] = {"AREA", "FRACTION", "TONNAGE", "% GRADE"};
     if (r.shares->conditional) {
@@ -224,25 +211,39 @@ void CsvWriter::total(const Total& t) {
   for (const Dependence& d : t.simulated) {
     const std::string item = d.name.empty() ? "fully dependent" : d.name;
     const Simulated& s = d.table;
-    row("totals simulated", item, "trials", static_cast<double>(s.trials));
-    for (std::size_t j = 0; j < t.levels.size(); ++j) {
-      row("totals simulated", item, "tons", s.x[j], t.levels[j]);
-      row("totals simulated", item, "ci low", s.low[j], t.levels[j]);
-      row("totals simulated", item, "ci high", s.high[j], t.levels[j]);
-    }
+    simulated_rows(nullptr, "totals simulated", item, s, t.levels);
     if (s.prob_zero) row("totals simulated", item, "probability of zero", *s.prob_zero);
     if (s.mean) row("totals simulated", item, "mean", *s.mean);
     if (s.largest_change) {
       row("totals simulated", item, "largest change of a correlation", *s.largest_change);
     }
-    if (d.check) {
-      row("pearson check", "totals simulated: " + item, "levels off", d.check->levels_off);
-      row("pearson check", "totals simulated: " + item, "worst level", d.check->worst_level);
-      row("pearson check", "totals simulated: " + item, "worst difference per cent",
-          d.check->worst_percent);
-    }
+    if (d.check) check_rows(nullptr, "totals simulated: " + item, *d.check);
   }
   flush();
+}
+
+// A simulated table: its trials, and the value and interval at each level.
+void CsvWriter::simulated_rows(const RegionId* id, const std::string& table,
+                               const std::string& item, const Simulated& s,
+                               const Levels& levels) {
+  const auto row = [&](const char* quantity, double v, std::optional<double> level = {}) {
+    put(Row{id, table, item, quantity, level, number_text(v)});
+  };
+  row("trials", static_cast<double>(s.trials));
+  for (std::size_t j = 0; j < levels.size(); ++j) {
+    row("tons", s.x[j], levels[j]);
+    row("ci low", s.low[j], levels[j]);
+    row("ci high", s.high[j], levels[j]);
+  }
+}
+
+void CsvWriter::check_rows(const RegionId* id, const std::string& item, const PearsonCheck& c) {
+  const auto row = [&](const char* quantity, double v) {
+    put(Row{id, "pearson check", item, quantity, std::nullopt, number_text(v)});
+  };
+  row("levels off", c.levels_off);
+  row("worst level", c.worst_level);
+  row("worst difference per cent", c.worst_percent);
 }
 
 void CsvWriter::finish() {

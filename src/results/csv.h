@@ -34,6 +34,9 @@ class CsvWriter : public Sink {
  private:
   struct Row;
   void put(const Row& row);
+  void simulated_rows(const RegionId* id, const std::string& table, const std::string& item,
+                      const Simulated& s, const Levels& levels);
+  void check_rows(const RegionId* id, const std::string& item, const PearsonCheck& c);
   void flush();
 
   OutputFile file_;
