@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "dialogue/run.h"
+#include "dialogue/settings.h"
 #include "dialogue/state.h"
 #include "correlation/nearest.h"
 #include "moments/endowment.h"
