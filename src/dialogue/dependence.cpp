@@ -4,29 +4,19 @@
 // for, also its quantile function on a fine grid, through which the regions are joined by
 // a Gaussian copula.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "correlation/joint.h"
 #include "correlation/nearest.h"
 #include "dialogue/program.h"
-#include "dialogue/tables.h"
+#include "dialogue/pearson_check.h"
 #include "pearson/pearson.h"
 
 namespace endow {
 
 namespace {
 
-const Layout kFullyDependentRule{
-    R"~(/ 1X 70("-") T15 " SIMULATED TOTAL, FULLY DEPENDENT REGIONS ")~"};
-const Layout kIndependentRule{R"~(/ 1X 70("-") T17 " SIMULATED TOTAL, INDEPENDENT REGIONS ")~"};
-const Layout kCorrelationRule{R"~(/ 1X 70("-") T19 " SIMULATED TOTAL, CORRELATION" F4.2 " ")~"};
-const Layout kPairsRule{R"~(/ 1X 70("-") T16 " SIMULATED TOTAL, CORRELATIONS BY PAIRS ")~"};
-// Under the rows of every simulated total.
-const Layout kZeroAndMean{R"~(" PROBABILITY OF A ZERO TOTAL :" F7.4 "   SIMULATED MEAN :" 1P E12.5)~"};
-const Layout kAdjusted{
-    R"~(" NOT POSITIVE SEMI-DEFINITE - NEAREST USED, LARGEST CHANGE " F6.4)~"};
 const Layout kUnmatched{R"~(" WARNING : PAIRS FILE LINE " I4 " NAMES NO REGION : " A20)~"};
 
 // n regions with every pair correlated by R.
@@ -80,22 +70,18 @@ void Program::close_simulated_region() {
 // The fully dependent total (the regions' percentiles added level by level), then one
 // total for each correlation asked for and one for the pairs file.
 std::vector<results::Dependence> Program::simulated_totals(const Levels& PEARSON) const {
+  using Kind = results::Dependence::Kind;
   std::vector<results::Dependence> out;
-  out.push_back(fully_dependent("", PEARSON));
+  out.push_back(fully_dependent(false, PEARSON));
 
   const std::size_t n = st_.CLOSED.size();
   for (const double R : settings_.correlations) {
     if (R == 1.0) {
-      out.push_back(fully_dependent("fully dependent", PEARSON));
-      continue;
+      out.push_back(fully_dependent(true, PEARSON));
+    } else {
+      out.push_back(joint(R == 0.0 ? Kind::independent : Kind::correlation, R, all_pairs(n, R),
+                          PEARSON));
     }
-    std::string name = "independent";
-    if (R != 0.0) {
-      char digits[32];
-      const auto end = std::to_chars(digits, digits + sizeof digits, R).ptr;
-      name = "correlation " + std::string(digits, end);
-    }
-    out.push_back(joint(name, R, all_pairs(n, R), PEARSON));
   }
   if (!settings_.pairs_given) return out;
 
@@ -110,16 +96,17 @@ std::vector<results::Dependence> Program::simulated_totals(const Levels& PEARSON
     }
   }
   const NearestCorrelation near = NEARCR(C);
-  results::Dependence d = joint("pairs file", -1.0, near.C, PEARSON);
+  results::Dependence d = joint(Kind::pairs_file, 0.0, near.C, PEARSON);
   if (near.changed) d.table.largest_change = near.largest;
   out.push_back(std::move(d));
   return out;
 }
 
-// The name is empty for the simulated total that every simulation shows.
-results::Dependence Program::fully_dependent(std::string name, const Levels& PEARSON) const {
+// Not asked for: the simulated total that every simulation shows.
+results::Dependence Program::fully_dependent(bool asked, const Levels& PEARSON) const {
   results::Dependence d;
-  d.name = std::move(name);
+  d.kind = results::Dependence::Kind::fully_dependent;
+  d.asked = asked;
   d.correlation = 1.0;
   d.table.trials = settings_.trials;
   d.table.x = st_.TSIM;
@@ -133,12 +120,13 @@ results::Dependence Program::fully_dependent(std::string name, const Levels& PEA
   return d;
 }
 
-results::Dependence Program::joint(std::string name, double R, const Correlations& C,
-                                   const Levels& PEARSON) const {
+results::Dependence Program::joint(results::Dependence::Kind kind, double R,
+                                   const Correlations& C, const Levels& PEARSON) const {
   const JointTotal t =
       JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), settings_.threads);
   results::Dependence d;
-  d.name = std::move(name);
+  d.kind = kind;
+  d.asked = true;
   d.correlation = R;
   d.table.trials = settings_.trials;
   d.table.x = t.XPCT;
@@ -148,25 +136,6 @@ results::Dependence Program::joint(std::string name, double R, const Correlation
   d.table.mean = t.MEAN;
   if (settings_.pearson_check) d.check = pearson_check(PEARSON, d.table.x);
   return d;
-}
-
-void Program::render_dependence(const results::Dependence& d, const Levels& PLEV) {
-  const std::uint64_t trials = d.table.trials;
-  if (d.name.empty()) {
-    write_simulated_head(con_, kSimulatedRule, {}, trials);
-  } else if (d.correlation == 1.0) {
-    write_simulated_head(con_, kFullyDependentRule, {}, trials);
-  } else if (d.correlation == 0.0) {
-    write_simulated_head(con_, kIndependentRule, {}, trials);
-  } else if (d.correlation > 0.0) {
-    write_simulated_head(con_, kCorrelationRule, {d.correlation}, trials);
-  } else {
-    write_simulated_head(con_, kPairsRule, {}, trials);
-  }
-  write_totals_rows(con_, d.table.x, PLEV);
-  con_.write(kZeroAndMean, {*d.table.prob_zero, *d.table.mean});
-  if (d.table.largest_change) con_.write(kAdjusted, {*d.table.largest_change});
-  if (d.check) write_pearson_check(con_, *d.check);
 }
 
 // A pair that names no region would otherwise be ignored in silence.

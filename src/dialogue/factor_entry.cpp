@@ -31,35 +31,15 @@ const Layout kPointsPrompt{R"~(/ " ENTER X(" F4.1 "), MODE AND X(" F4.1 ") FOR "
 const Layout kNotBelow{R"~(" ERROR : X(" F4.1 ") MUST BE LESS THAN X(" F4.1 ")" /)~"};
 const Layout kCannotFit{R"~(" ERROR : CANNOT BE FIT BY LOGNORMAL OR NORMAL" /)~"};
 const Layout kAssumedConstant{R"~(1X A9 " IS ASSUMED CONSTANT :")~"};
-const Layout kConstant{R"~(/ 1X A9 " = " 1P E12.5)~"};
-const Layout kFactorBlock{
-    R"~(1X 70("-") T29 1X A9 1X /)~"
-    R"~( "  X(" F4.1 ") :" 1P E12.5 "  MODE    :" E12.5 "  X(" 0P F4.1 ") :" 1P E12.5 /)~"
-    R"~( "  MEAN    :" E12.5 "  CO.VAR'N:" E12.5 "  SKEWNESS:" E12.5 /)~"
-    R"~( 23X "  KURTOSIS:" 1P E12.5 /)~"};
-const Layout kTruncated{R"~(" LOGNORMAL TRUNCATED TO INTERVAL FROM " 1P E12.5 " TO " 1P E12.5)~"};
-const Layout kNegative{R"~(" WARNING : PROBABILITY OF NEGATIVE " A9 " IS " F5.3 /)~"};
-const Layout kKeepsMoments{R"~(1X A9 " KEEPS THE MOMENTS OF ITS SIZE CLASSES")~"};
 const Layout kZeroLimit{R"~(" WARNING : SIZE CLASS " I2 " HAS A ZERO LIMIT - ITS TONNAGE IS 0")~"};
-const Layout kShouldNotBeNegative{R"~(" WARNING : " A9 " SHOULD NOT BE NEGATIVE")~"};
-const Layout kShouldBeFraction{R"~(" WARNING : " A9 " SHOULD LIE FROM 0 TO 1")~"};
-const Layout kShouldBePercent{R"~(" WARNING : " A9 " SHOULD LIE FROM 0 TO 100")~"};
 
 // The levels a class sum is refitted at, whatever levels are in force.
 constexpr double kRefitPL = 5.0;
 constexpr double kRefitPU = 95.0;
 // The range of each factor (area, fraction, tonnage, grade, probability): from 0 to its
-// ceiling, and the warning that names a factor outside it.
-struct Range {
-  double ceiling;
-  const Layout& warning;
-};
+// ceiling.
 constexpr double kInf = std::numeric_limits<double>::infinity();
-const std::array<Range, kFactors> kRanges{{{kInf, kShouldNotBeNegative},
-                                           {1.0, kShouldBeFraction},
-                                           {kInf, kShouldNotBeNegative},
-                                           {100.0, kShouldBePercent},
-                                           {1.0, kShouldBeFraction}}};
+constexpr std::array<double, kFactors> kRangeCeilings{kInf, 1.0, kInf, 100.0, 1.0};
 
 constexpr double kConstantTolerance = 1e-15;
 
@@ -143,7 +123,7 @@ void Program::enter_factor(int k) {
 
       if (keep) {
         keep_class_moments(f, CLSMOM, std::move(classes));
-        emit_factor(f, 0, true);
+        emit_factor(k, 0, true);
         break;
       }
       if (constant) {
@@ -154,9 +134,7 @@ void Program::enter_factor(int k) {
         f.MODE = f.X1;
         f.X2 = f.X1;
         f.no_law();
-        con_.write(kConstant, {f.LABEL, f.X1});
-        emit_factor(f, class_number(), refit);
-        if (!refit) warn_if_out_of_range(k, entered);
+        emit_factor(k, class_number(), refit, -1.0, !refit && out_of_range(k, entered));
         if (!summing()) break;  // this class is finished
         CLSMOM = SUMMO(CLSMOM, MOMENTS{f.FMEAN, 0, 0, 0});
       } else {
@@ -192,23 +170,13 @@ void Program::enter_factor(int k) {
           CLSMOM = SUMMO(CLSMOM, MOMENTS{f.FMEAN, f.NMOM.VAR * s2, f.NMOM.MU3 * s3, f.NMOM.MU4 * s4});
         }
 
-        con_.write(kFactorBlock, {f.LABEL, f.FPL, f.X1, f.MODE, f.FPU, f.X2, f.FMEAN, f.CVAR,
-                                  f.SKEW, f.KURT});
+        // A law that is not truncated warns of its chance of a negative value.
         double PNEG = -1.0;
-        if (truncated) {
-          XLO = XLO * f.SCALE;
-          XHI = XHI * f.SCALE;
-          con_.write(kTruncated, {XLO, XHI});
-        } else {
+        if (!truncated) {
           PNEG = LAWCDF(law, 0.0);
-          if (PNEG >= 0.005 && law.LTYPE <= 0) {
-            con_.write(kNegative, {f.LABEL, PNEG});
-          } else {
-            PNEG = -1.0;
-          }
+          if (!(PNEG >= 0.005 && law.LTYPE <= 0)) PNEG = -1.0;
         }
-        emit_factor(f, class_number(), refit, PNEG);
-        if (!refit) warn_if_out_of_range(k, entered);
+        emit_factor(k, class_number(), refit, PNEG, !refit && out_of_range(k, entered));
       }
       if (summing()) classes.push_back(f.simfac());
 
@@ -236,9 +204,8 @@ void Program::enter_factor(int k) {
 }
 
 // The refit of a class sum found no law: the tonnage keeps the summed moments, normalised
-// by the largest of its three Pearson points, and is shown with them.
+// by the largest of its three Pearson points.
 void Program::keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMFAC> classes) {
-  con_.write(kKeepsMoments, {f.LABEL});
   f.SCALE = std::max({std::fabs(f.X1), std::fabs(f.MODE), std::fabs(f.X2)});
   const double s = f.SCALE;
   f.NMOM = MOMENTS{sum.MEAN / s, sum.VAR / (s * s), sum.MU3 / ((s * s) * s),
@@ -250,19 +217,16 @@ void Program::keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMF
   f.KURT = shape.KURT;
   f.no_law();
   f.CLASSES = std::move(classes);
-  con_.write(kFactorBlock, {f.LABEL, f.FPL, f.X1, f.MODE, f.FPU, f.X2, f.FMEAN, f.CVAR, f.SKEW,
-                            f.KURT});
 }
 
-// A factor whose points as entered, or whose mean, lie outside the range the factor can
-// take is named: probabilities and the fraction from 0 to 1, the grade from 0 to 100 per
-// cent, area and tonnage not negative. A value that is not a number is not out of range.
-void Program::warn_if_out_of_range(int k, const std::array<double, 3>& entered) {
+// Whether the points of factor k as entered, or its mean, lie outside the range the factor
+// can take: probabilities and the fraction from 0 to 1, the grade from 0 to 100 per cent,
+// area and tonnage not negative. A value that is not a number is not out of range.
+bool Program::out_of_range(int k, const std::array<double, 3>& entered) const {
   const FACTOR& f = st_.factor[k - 1];
-  const Range& range = kRanges[k - 1];
-  const auto outside = [&](double x) { return x < 0.0 || x > range.ceiling; };
-  if (std::none_of(entered.begin(), entered.end(), outside) && !outside(f.FMEAN)) return;
-  con_.write(range.warning, {f.LABEL});
+  const double ceiling = kRangeCeilings[k - 1];
+  const auto outside = [&](double x) { return x < 0.0 || x > ceiling; };
+  return std::any_of(entered.begin(), entered.end(), outside) || outside(f.FMEAN);
 }
 
 }  // namespace endow

@@ -42,8 +42,6 @@ const Layout kNoRoomForRegions{R"~(/ " ERROR : NO ROOM FOR MORE THAN 50 REGIONS"
 const Layout kA20{"A20"};
 const Layout kLevelsPrompt{R"~(" ENTER LOWER AND UPPER PERCENT LEVELS")~"};
 const Layout kLevelsError{R"~(" ERROR : YOU MUST SPECIFY 0 LT PL LT 50 LT PU LT 100" /)~"};
-const Layout kLevelsEcho{
-    R"~(" LOWER :" F4.1 " % ( C1 :" F6.3 " )  AND  UPPER :" F4.1 " % ( C2:" F6.3 " )")~"};
 const Layout kSwitch{R"~(" TRUNCATION SWITCH IS " A3)~"};
 
 // The task table, searched in this order. Task number 53 is the switch task.
@@ -72,7 +70,10 @@ constexpr std::array<double, kFactors> kCeilings{1.0e20, 1.0, 1.0e20, 100.0, 1.0
 
 Program::Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks,
                  std::ostream* err)
-    : con_(con), settings_(settings), sinks_(std::move(sinks)), err_(err) {}
+    : con_(con), settings_(settings), console_(con), err_(err) {
+  writers_.push_back(&console_);
+  writers_.insert(writers_.end(), sinks.begin(), sinks.end());
+}
 
 void Program::startup() {
   st_.NLEV = 19;
@@ -176,13 +177,11 @@ void Program::addreg(int region) {
   const EndowmentMoments end = endowment();
   st_.TOTAL = SUMMO(st_.TOTAL, end.EMOM);
   if (settings_.trials > 0) close_simulated_region();
-  if (!sinks_.empty()) {
-    PearsonPercentiles pearson;
-    PEARPC(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4, pearson);
-    st_.FIGURES.push_back(results::RegionFigures{
-        region_id(region), end.EMOM.MEAN, 1.0 - st_.factor[4].FMEAN, RNDSIG(pearson.XPCT[0], 5),
-        RNDSIG(pearson.XPCT[9], 5), RNDSIG(pearson.XPCT[18], 5)});
-  }
+  PearsonPercentiles pearson;
+  PEARPC(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4, pearson);
+  st_.FIGURES.push_back(results::RegionFigures{
+      region_id(region), end.EMOM.MEAN, 1.0 - st_.factor[4].FMEAN, RNDSIG(pearson.XPCT[0], 5),
+      RNDSIG(pearson.XPCT[9], 5), RNDSIG(pearson.XPCT[18], 5)});
 }
 
 void Program::percent_levels() {
@@ -199,8 +198,8 @@ void Program::percent_levels() {
   }
   st_.C1 = ZNORM(st_.PL * 0.01);
   st_.C2 = ZNORM(st_.PU * 0.01);
-  con_.write(kLevelsEcho, {st_.PL, st_.C1, st_.PU, st_.C2});
-  for (results::Sink* sink : sinks_) sink->levels({st_.PL, st_.PU, st_.C1, st_.C2});
+  const results::PercentLevels levels{st_.PL, st_.PU, st_.C1, st_.C2};
+  for (results::Sink* writer : writers_) writer->levels(levels);
 }
 
 void Program::toggle_switch() {

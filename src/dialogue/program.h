@@ -11,6 +11,7 @@
 #include "dialogue/state.h"
 #include "correlation/nearest.h"
 #include "moments/endowment.h"
+#include "results/console_writer.h"
 #include "results/records.h"
 #include "simulation/simend.h"
 
@@ -33,11 +34,9 @@ class Program {
   void new_region();           // task R
   void enter_factor(int k);    // tasks A F T G P (k = 1 to 5)
   void keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMFAC> classes);
-  void warn_if_out_of_range(int k, const std::array<double, 3>& entered);
+  bool out_of_range(int k, const std::array<double, 3>& entered) const;
   void report();               // task U
-  void render_report(const results::Report& r);
   results::Shares variance_shares() const;  // with the sensitivity option
-  void render_shares(const results::Shares& shares);
   void percent_levels();       // task %
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions
@@ -52,22 +51,26 @@ class Program {
   std::vector<results::Dependence> simulated_totals(const Levels& PEARSON) const;
   bool dependence_asked() const;
   void close_simulated_region();
-  results::Dependence fully_dependent(std::string name, const Levels& PEARSON) const;
-  results::Dependence joint(std::string name, double R, const Correlations& C,
+  results::Dependence fully_dependent(bool asked, const Levels& PEARSON) const;
+  results::Dependence joint(results::Dependence::Kind kind, double R, const Correlations& C,
                             const Levels& PEARSON) const;
-  void render_dependence(const results::Dependence& d, const Levels& PLEV);
   void unmatched_pairs();
   // The records of the results.
   results::RegionId region_id(int region) const;
   results::RegionId region_id() const { return region_id(st_.NREG); }
-  results::Factor factor_record(const FACTOR& f, int size_class, bool class_sum) const;
+  results::Factor factor_record(int k, int size_class, bool class_sum) const;
   static results::Moments moments_record(const MOMENTS& m, const Shape& shape);
   results::Simulated simulated_record(const SimulatedPercentiles& sim) const;
-  void emit_factor(const FACTOR& f, int size_class, bool class_sum, double PNEG = -1.0);
+  // The record of an entry of factor k (1 to 5) goes to every writer, the console first.
+  // PNEG is the probability of a negative value when its warning is shown, else negative.
+  void emit_factor(int k, int size_class, bool class_sum, double PNEG = -1.0,
+                   bool out_of_range = false);
 
   Console& con_;
   const Settings& settings_;
-  std::vector<results::Sink*> sinks_;
+  results::ConsoleWriter console_;
+  // Every writer of results, the console first.
+  std::vector<results::Sink*> writers_;
   std::ostream* err_;
   ProgramState st_;
 };

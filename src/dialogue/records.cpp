@@ -19,9 +19,11 @@ results::RegionId Program::region_id(int region) const {
 
 // The law of the factor over its scale S, brought to the factor's own units:
 // X = S TAU +- exp(XMU + ln S + SIGMA Z), or X = S XMU + S SIGMA Z.
-results::Factor Program::factor_record(const FACTOR& f, int size_class, bool class_sum) const {
+results::Factor Program::factor_record(int k, int size_class, bool class_sum) const {
+  const FACTOR& f = st_.factor[k - 1];
   results::Factor r;
   r.region = region_id();
+  r.input = results::kInputs[k - 1];
   r.label = std::string(f.LABEL);
   r.size_class = size_class;
   r.class_sum = class_sum;
@@ -37,19 +39,19 @@ results::Factor Program::factor_record(const FACTOR& f, int size_class, bool cla
   const double S = f.SCALE;
   switch (f.FLAW.LTYPE) {
     case 0:
-      r.law = "normal";
+      r.law = results::Law::normal;
       r.mu = S * f.FLAW.XMU;
       r.sigma = S * f.FLAW.SIGMA;
       break;
     case 1:
     case -1:
-      r.law = f.FLAW.LTYPE == 1 ? "lognormal" : "reflected lognormal";
+      r.law = f.FLAW.LTYPE == 1 ? results::Law::lognormal : results::Law::reflected_lognormal;
       r.mu = f.FLAW.XMU + std::log(S);
       r.sigma = f.FLAW.SIGMA;
       r.tau = S * f.FLAW.TAU;
       break;
     default:
-      r.law = f.CLASSES.empty() ? "constant" : "sum of size classes";
+      r.law = f.CLASSES.empty() ? results::Law::constant : results::Law::sum_of_classes;
       r.mu = f.CLASSES.empty() ? f.FMEAN : 0.0;
       break;
   }
@@ -75,13 +77,21 @@ results::Simulated Program::simulated_record(const SimulatedPercentiles& sim) co
   return r;
 }
 
-// After the lines that show an entered factor: its record goes to every writer. PNEG is the
-// probability of a negative value when its warning was shown, else negative.
-void Program::emit_factor(const FACTOR& f, int size_class, bool class_sum, double PNEG) {
-  if (sinks_.empty()) return;
-  results::Factor r = factor_record(f, size_class, class_sum);
+// The record of an entry is also kept as an entry in force of its factor: a factor itself,
+// or the first of its size classes, begins a new entry; the other classes and their sum
+// belong to it.
+void Program::emit_factor(int k, int size_class, bool class_sum, double PNEG, bool out_of_range) {
+  results::Factor r = factor_record(k, size_class, class_sum);
   if (PNEG >= 0.0) r.prob_negative = PNEG;
-  for (results::Sink* sink : sinks_) sink->factor(r);
+  r.out_of_range = out_of_range;
+  std::vector<results::Factor>& entry = st_.ENTRIES[k - 1];
+  if (size_class <= 1 && !class_sum) {
+    entry.clear();
+    st_.NENTRY = st_.NENTRY + 1;
+  }
+  r.entry = st_.NENTRY;
+  entry.push_back(r);
+  for (results::Sink* writer : writers_) writer->factor(r);
 }
 
 }  // namespace endow

@@ -78,6 +78,11 @@ struct ProgramState {
   std::vector<RegionQuantiles> CLOSEDQ;
   // Each closed region's figures for the results beside the total's.
   std::vector<results::RegionFigures> FIGURES;
+  // The records of the entries in force of each factor (with its size classes and their
+  // sum), and the numbers of entries and reports so far.
+  std::array<std::vector<results::Factor>, 5> ENTRIES;
+  int32_t NENTRY = 0;
+  int32_t NREPORT = 0;
   // Size-class limits of the tonnage factor; a limit not given keeps the last value entered.
   std::array<double, kMaxClasses> CLO{}, CHI{};
 };

@@ -155,7 +155,7 @@ std::string cumulative_svg(const CumulativeChart& chart) {
     if (masses.size() == 1) {
       s += "<text x=\"" + at(x + 12) + "\" y=\"" + at(std::max(top - 4, kTop + 12)) +
            "\" font-size=\"11\" fill=\"" + m.colour + "\">P(0) = " +
-           number_element("tspan", m.p, 3) + "</text>";
+           number_element("tspan", m.p, 3, {}, m.key) + "</text>";
     }
   }
 
@@ -208,7 +208,7 @@ std::string cumulative_svg(const CumulativeChart& chart) {
          "\" width=\"8\" height=\"12\" fill=\"" + m->colour + "\" fill-opacity=\"0.6\" stroke=\"" +
          m->colour + "\"/>";
     s += "<text x=\"" + at(kLeft + 36) + "\" y=\"" + at(y) + "\">" + escaped(m->name) + ": " +
-         number_element("tspan", m->p, 4) + "</text>";
+         number_element("tspan", m->p, 4, {}, m->key) + "</text>";
     y += kLegendRow;
   }
   return s + "</svg>\n";
@@ -258,7 +258,8 @@ std::string bar_svg(const BarChart& chart) {
       s += "<rect class=\"bar\" x=\"" + at(x1) + "\" y=\"" + at(yb) + "\" width=\"" +
            at(x2 - x1) + "\" height=\"11\" fill=\"" + b.colour + "\"/>";
       s += "<text x=\"" + at(x2 + 4) + "\" y=\"" + at(yb + 9) + "\" font-size=\"10\">" +
-           number_element("tspan", v, 3) + "</text>";
+           number_element("tspan", v, 3, {}, i < b.keys.size() ? b.keys[i] : std::string()) +
+           "</text>";
     }
   }
   double y = bottom + 34;

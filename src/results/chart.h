@@ -34,6 +34,7 @@ struct PointMass {
   std::string name;  // legend text
   std::string colour;
   double p = 0;
+  std::string key;  // of p's row of the CSV (data-key), empty for none
 };
 
 struct CumulativeChart {
@@ -53,6 +54,7 @@ std::string cumulative_svg(const CumulativeChart& chart);
 struct BarSeries {
   std::string name, colour;
   std::vector<std::optional<double>> values;  // one per item; none: no bar
+  std::vector<std::string> keys;              // of each value's row of the CSV, or none
 };
 
 struct BarChart {

@@ -1,14 +1,16 @@
 // The results as one tidy CSV table (RFC 4180, a head row, UTF-8, LF line ends): one row per
-// number, with its region (number and name as entered), its table, the item of the table it
-// belongs to, the quantity, the level where there is one, and the value. Numbers are written
-// in full precision, the shortest digits that read back to the same double (NaN, Inf and
-// -Inf for values that are not finite). The rows go out as the session makes them, to a
-// temporary file beside the one named, which finish() renames over it.
+// number, with its key (results/key.h: the region, number and name as entered, the report,
+// the factor entry, the table, the item of the table it belongs to, the quantity, the level
+// where there is one) and the value. Numbers are written in full precision, the shortest
+// digits that read back to the same double (NaN, Inf and -Inf for values that are not
+// finite). The rows go out as the session makes them, to a temporary file beside the one
+// named, which finish() renames over it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "results/key.h"
 #include "results/output_file.h"
 #include "results/records.h"
 
@@ -19,7 +21,8 @@ std::string number_text(double v);
 
 class CsvWriter : public Sink {
  public:
-  static constexpr std::string_view kHead = "region,region_name,table,item,quantity,level,value";
+  static constexpr std::string_view kHead =
+      "region,region_name,report,entry,table,item,quantity,level,value";
 
   // Creates the temporary file and writes the head row and the run record; throws
   // FileError when the file cannot be created.
@@ -32,11 +35,7 @@ class CsvWriter : public Sink {
   void finish() override;
 
  private:
-  struct Row;
-  void put(const Row& row);
-  void simulated_rows(const RegionId* id, const std::string& table, const std::string& item,
-                      const Simulated& s, const Levels& levels);
-  void check_rows(const RegionId* id, const std::string& item, const PearsonCheck& c);
+  void put(const Key& key, const std::string& region_name, std::string_view value);
   void flush();
 
   OutputFile file_;

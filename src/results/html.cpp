@@ -1,10 +1,14 @@
 #include "results/html.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "results/chart.h"
 #include "results/csv.h"
+#include "results/key.h"
 #include "results/markup.h"
 
 namespace endow::results {
@@ -49,10 +53,28 @@ code { font-size: 12px; }
 }
 )";
 
-std::string td(double v, int digits = 5) { return number_element("td", v, digits, "n"); }
-std::string span(double v, int digits = 5) { return number_element("span", v, digits); }
+// Numbers in a cell or a span, with the key of their row of the CSV.
+std::string td(double v, const Key& key, int digits = 5) {
+  return number_element("td", v, digits, "n", key_text(key));
+}
+std::string span(double v, const Key& key, int digits = 5) {
+  return number_element("span", v, digits, {}, key_text(key));
+}
 std::string level_cell(double level) {
   return "<td class=\"n\">" + level_element("span", level) + " %</td>";
+}
+
+// The keys of a report's rows, of the totals' and of the run's.
+Key report_key(const Report& r, Table table, std::string item, std::string quantity,
+               std::optional<double> level = {}) {
+  return Key{r.region.number, r.number, 0, table, std::move(item), std::move(quantity), level};
+}
+Key totals_key(Table table, std::string item, std::string quantity,
+               std::optional<double> level = {}) {
+  return Key{std::nullopt, 0, 0, table, std::move(item), std::move(quantity), level};
+}
+Key entry_key(const Factor& f, std::string quantity) {
+  return Key{f.region.number, 0, f.entry, Table::factor, factor_name(f), std::move(quantity), {}};
 }
 
 // The index of the level nearest to p (the levels are 0.05 to 0.95 by 0.05 in single
@@ -70,14 +92,15 @@ std::optional<std::size_t> level_index(const Levels& levels, double p) {
 
 constexpr double kPoints[] = {0.05, 0.5, 0.95};
 
-// "a, b and c t" for the 5, 50 and 95 % points of a table.
-std::string three_points(const Levels& levels, const Levels& x) {
+// "a, b and c t" for the 5, 50 and 95 % points of a table, each keyed by `key` at its level.
+std::string three_points(const Levels& levels, const Levels& x,
+                         const std::function<Key(double)>& key) {
   std::string s;
   for (const double p : kPoints) {
     if (!s.empty()) s += " · ";
     const auto j = level_index(levels, p);
     s += level_element("span", j ? levels[*j] : p) + " %: ";
-    s += j ? span(x[*j]) : std::string("–");
+    s += j ? span(x[*j], key(levels[*j])) : std::string("–");
   }
   return s + " t";
 }
@@ -94,33 +117,41 @@ std::string region_text(const RegionId& id) {
   return "region " + std::to_string(id.number) + (id.name.empty() ? "" : " " + id.name);
 }
 
-void moments_rows(std::string& s, const Moments& a, const Moments* b) {
-  const std::pair<const char*, double Moments::*> rows[] = {
-      {"mean", &Moments::mean},         {"variance", &Moments::variance},
-      {"third central moment", &Moments::third}, {"fourth central moment", &Moments::fourth},
-      {"coefficient of variation", &Moments::cv}, {"skewness", &Moments::skewness},
-      {"kurtosis", &Moments::kurtosis}};
-  for (const auto& [name, member] : rows) {
+// The rows of a moments table: one column of a, and one of b when there is one, each
+// number keyed by its column's key maker.
+void moments_rows(std::string& s, const Moments& a, const std::function<Key(std::string)>& key_a,
+                  const Moments* b, const std::function<Key(std::string)>& key_b) {
+  const std::tuple<const char*, const char*, double Moments::*> rows[] = {
+      {"mean", "mean", &Moments::mean},
+      {"variance", "variance", &Moments::variance},
+      {"third central moment", "third central moment", &Moments::third},
+      {"fourth central moment", "fourth central moment", &Moments::fourth},
+      {"coefficient of variation", "cv", &Moments::cv},
+      {"skewness", "skewness", &Moments::skewness},
+      {"kurtosis", "kurtosis", &Moments::kurtosis}};
+  for (const auto& [name, quantity, member] : rows) {
     s += "<tr><th>";
     s += name;
-    s += "</th>" + td(a.*member);
-    if (b != nullptr) s += td(b->*member);
+    s += "</th>" + td(a.*member, key_a(quantity));
+    if (b != nullptr) s += td(b->*member, key_b(quantity));
     s += "</tr>";
   }
 }
 
 // The Pearson check of a simulated table; `what` names the table when there are several.
-std::string check_note(const std::optional<PearsonCheck>& check, const std::string& what = {}) {
+std::string check_note(const std::optional<PearsonCheck>& check, const std::function<Key(std::string)>& key,
+                       const std::string& what = {}) {
   if (!check) return {};
   std::string s = "<p class=\"note\">" + (what.empty() ? "The" : escaped(what) + ": the");
   if (check->levels_off == 0) {
     return s + " Pearson table is within 10 % of the simulated one at every level.</p>";
   }
   s += " Pearson table is off the simulated one by more than 10 % at " +
-       span(check->levels_off) + " levels; the worst ";
+       span(check->levels_off, key("levels off")) + " levels; the worst ";
   // Where the simulated value is 0 the difference has no finite size.
   s += std::isfinite(check->worst_percent)
-           ? "by " + span(check->worst_percent, 3) + " %, at the "
+           ? "by " + span(check->worst_percent, key("worst difference per cent"), 3) +
+                 " %, at the "
            : "at the ";
   s += level_element("span", check->worst_level) + " % level";
   if (!std::isfinite(check->worst_percent)) s += ", where the simulated value is 0";
@@ -137,51 +168,6 @@ std::string base_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
-
-}  // namespace
-
-std::string HtmlWriter::chart_file_name(std::string_view page, std::string_view chart) {
-  const std::size_t slash = page.rfind('/');
-  const std::size_t from = slash == std::string_view::npos ? 0 : slash + 1;
-  std::size_t dot = page.rfind('.');
-  if (dot == std::string_view::npos || dot <= from) dot = page.size();  // no extension
-  std::string s(page.substr(0, dot));
-  s += '-';
-  s += chart;
-  s += ".svg";
-  return s;
-}
-
-HtmlWriter::HtmlWriter(std::string path, const Run& run) : file_(std::move(path)), run_(run) {}
-
-void HtmlWriter::factor(const Factor& f) {
-  std::vector<Factor>& entry = entries_[label_name(f.label)];
-  // A factor itself, or the first of its size classes, begins a new entry; the other
-  // classes and their sum belong to it.
-  if (f.size_class <= 1 && !f.class_sum) entry.clear();
-  entry.push_back(f);
-}
-
-void HtmlWriter::report(const Report& r) {
-  Entry e;
-  e.report = r;
-  for (const char* label : {"AREA", "FRACTION", "TONNAGE", "% GRADE", "PR(OCCUR)"}) {
-    const auto it = entries_.find(label);
-    if (it != entries_.end()) e.factors.push_back(it->second);
-  }
-  // The charts are named after the region, and after the report's place among the
-  // region's reports from the second one on.
-  int earlier = 0;
-  for (const Entry& other : reports_) earlier += other.report.region.number == r.region.number;
-  e.chart = "region-" + std::to_string(r.region.number);
-  if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
-  if (r.shares) e.shares_chart = e.chart + "-shares";
-  reports_.push_back(std::move(e));
-}
-
-void HtmlWriter::total(const Total& t) { totals_.push_back(t); }
-
-namespace {
 
 CumulativeChart region_chart(const Report& r) {
   CumulativeChart c;
@@ -206,7 +192,9 @@ CumulativeChart region_chart(const Report& r) {
     c.curves.push_back(curve("simulated, " + std::to_string(r.simulated->trials) + " trials",
                              kSimulatedColour, r.simulated->x, true));
   }
-  c.masses.push_back({"no endowment (1 - PO)", kMassColour, 1.0 - r.po});
+  c.masses.push_back({"no endowment (1 - PO)", kMassColour, 1.0 - r.po,
+                      key_text(report_key(r, Table::endowment_moments, "unconditional",
+                                          "probability of no endowment"))});
   return c;
 }
 
@@ -215,21 +203,29 @@ BarChart shares_chart(const Report& r) {
   b.title = "First-order shares of the variance, " + region_text(r.region);
   b.items = {"AREA", "FRACTION", "TONNAGE", "% GRADE", "PR(OCCUR)", "interaction"};
   const Shares& s = *r.shares;
-  BarSeries u{"conditional U", kPearsonColour, std::vector<std::optional<double>>(6)};
-  BarSeries e{"unconditional E", kSimulatedColour, std::vector<std::optional<double>>(6)};
+  BarSeries u{"conditional U", kPearsonColour, std::vector<std::optional<double>>(6),
+              std::vector<std::string>(6)};
+  BarSeries e{"unconditional E", kSimulatedColour, std::vector<std::optional<double>>(6),
+              std::vector<std::string>(6)};
+  const auto key = [&](const char* side, std::size_t item) {
+    return key_text(report_key(r, Table::sensitivity_shares, side, b.items[item]));
+  };
   if (s.conditional) {
-    for (int k = 0; k < 4; ++k) u.values[k] = (*s.conditional)[k];
+    for (std::size_t k = 0; k < 4; ++k) {
+      u.values[k] = (*s.conditional)[k];
+      u.keys[k] = key("conditional", k);
+    }
     u.values[5] = (*s.conditional)[4];
+    u.keys[5] = key("conditional", 5);
   }
   if (s.unconditional) {
-    for (int k = 0; k < 6; ++k) e.values[k] = (*s.unconditional)[k];
+    for (std::size_t k = 0; k < 6; ++k) {
+      e.values[k] = (*s.unconditional)[k];
+      e.keys[k] = key("unconditional", k);
+    }
   }
   b.series = {u, e};
   return b;
-}
-
-std::string dependence_name(const Dependence& d) {
-  return d.name.empty() ? std::string("fully dependent") : d.name;
 }
 
 CumulativeChart totals_chart(const Total& t) {
@@ -260,7 +256,9 @@ CumulativeChart totals_chart(const Total& t) {
     k.square_marks = true;
     c.curves.push_back(k);
     if (d.table.prob_zero) {
-      c.masses.push_back({"chance of zero, " + dependence_name(d), k.colour, *d.table.prob_zero});
+      c.masses.push_back({"chance of zero, " + dependence_name(d), k.colour, *d.table.prob_zero,
+                          key_text(totals_key(Table::totals_simulated, dependence_name(d),
+                                              "probability of zero"))});
     }
   }
   return c;
@@ -268,7 +266,48 @@ CumulativeChart totals_chart(const Total& t) {
 
 }  // namespace
 
+std::string HtmlWriter::chart_file_name(std::string_view page, std::string_view chart) {
+  const std::size_t slash = page.rfind('/');
+  const std::size_t from = slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t dot = page.rfind('.');
+  if (dot == std::string_view::npos || dot <= from) dot = page.size();  // no extension
+  std::string s(page.substr(0, dot));
+  s += '-';
+  s += chart;
+  s += ".svg";
+  return s;
+}
+
+HtmlWriter::HtmlWriter(std::string path, const Run& run) : file_(std::move(path)), run_(run) {}
+
+void HtmlWriter::report(const Report& r) {
+  Entry e;
+  e.report = r;
+  // The charts are named after the region, and after the report's place among the
+  // region's reports from the second one on.
+  int earlier = 0;
+  for (const Entry& other : reports_) earlier += other.report.region.number == r.region.number;
+  e.chart = "region-" + std::to_string(r.region.number);
+  if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
+  if (r.shares) e.shares_chart = e.chart + "-shares";
+  reports_.push_back(std::move(e));
+}
+
+void HtmlWriter::total(const Total& t) { totals_.push_back(t); }
+
+std::string HtmlWriter::chart_file(const std::string& chart) const {
+  return base_name(chart_file_name(file_.path(), chart));
+}
+
 std::string HtmlWriter::page() const {
+  std::string s = head() + contents();
+  for (std::size_t i = 0; i < reports_.size(); ++i) s += report_section(reports_[i], i + 1);
+  for (std::size_t i = 0; i < totals_.size(); ++i) s += totals_section(totals_[i], i + 1);
+  if (totals_.empty()) s += "<p class=\"note\">No totals were reported in this session.</p>\n";
+  return s + run_section() + "</body>\n</html>\n";
+}
+
+std::string HtmlWriter::head() const {
   std::string s;
   s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -278,9 +317,11 @@ std::string HtmlWriter::page() const {
   s += "<p class=\"run\">endow " + escaped(run_.version) + ", started " + escaped(run_.started) +
        (run_.trials > 0 ? ", " + std::to_string(run_.trials) + " simulated trials" : "") +
        "</p>\n</header>\n";
+  return s;
+}
 
-  // Contents.
-  s += "<nav><ol>";
+std::string HtmlWriter::contents() const {
+  std::string s = "<nav><ol>";
   for (std::size_t i = 0; i < reports_.size(); ++i) {
     s += "<li><a href=\"#report-" + std::to_string(i + 1) + "\">" +
          escaped(region_text(reports_[i].report.region)) + "</a></li>";
@@ -290,199 +331,292 @@ std::string HtmlWriter::page() const {
   }
   s += "<li><a href=\"#run\">The run</a></li></ol></nav>\n";
   if (reports_.empty()) s += "<p class=\"note\">No region was reported in this session.</p>\n";
+  return s;
+}
 
-  for (std::size_t i = 0; i < reports_.size(); ++i) {
-    const Entry& e = reports_[i];
-    const Report& r = e.report;
-    s += "<section class=\"report\" id=\"report-" + std::to_string(i + 1) + "\">\n";
-    s += "<h2>" + region_heading(r.region) + "</h2>\n";
+std::string HtmlWriter::report_section(const Entry& e, std::size_t n) const {
+  const Report& r = e.report;
+  std::string s = "<section class=\"report\" id=\"report-" + std::to_string(n) + "\">\n";
+  s += "<h2>" + region_heading(r.region) + "</h2>\n";
+  s += report_figures(r);
+  s += figure(cumulative_svg(region_chart(r)), chart_file(e.chart),
+              "Cumulative probability of the endowment: the Pearson curve" +
+                  std::string(r.simulated ? " and the simulated one" : "") +
+                  ", the 5, 50 and 95 % points marked, the chance of no endowment as the "
+                  "bar at zero.");
+  s += factors_table(r) + laws_table(r) + moments_table(r) + percentiles_table(r);
+  s += check_note(r.check, [&](std::string q) {
+    return report_key(r, Table::pearson_check, "simulated percentiles", std::move(q));
+  });
+  if (r.shares) s += shares_part(r, e.shares_chart);
+  return s + "</section>\n";
+}
 
-    // The figures.
-    s += "<dl class=\"figures\">";
-    s += "<dt>mean of the unconditional endowment</dt><dd>" + span(r.unconditional.mean) +
-         " t</dd>";
-    s += "<dt>chance of no endowment (1 − PO)</dt><dd>" + span(1.0 - r.po) + "</dd>";
-    s += "<dt>points of U, Pearson percentiles</dt><dd>" + three_points(r.levels, r.pearson) +
-         "</dd>";
-    if (r.simulated) {
-      s += "<dt>points of U, simulated percentiles</dt><dd>" +
-           three_points(r.levels, r.simulated->x) + "</dd>";
-    }
-    s += "</dl>\n";
-    s += "<p class=\"note\">U is the endowment where the deposit occurs; its p % point lies at "
-         "the unconditional cumulative probability 1 − PO + PO·p.</p>\n";
-
-    s += figure(cumulative_svg(region_chart(r)), base_name(chart_file_name(file_.path(), e.chart)),
-                "Cumulative probability of the endowment: the Pearson curve" +
-                    std::string(r.simulated ? " and the simulated one" : "") +
-                    ", the 5, 50 and 95 % points marked, the chance of no endowment as the "
-                    "bar at zero.");
-
-    // The factors.
-    s += "<h3>Input factors</h3>\n<table><thead><tr><th>factor</th><th class=\"n\">lower "
-         "level</th><th class=\"n\">x lower</th><th class=\"n\">mode</th><th class=\"n\">upper "
-         "level</th><th class=\"n\">x upper</th><th class=\"n\">mean</th><th class=\"n\">CV</th>"
-         "<th class=\"n\">skewness</th><th class=\"n\">kurtosis</th></tr></thead><tbody>";
-    const auto factor_row = [&](const Factor& f) {
-      s += "<tr><th>" + escaped(label_name(f.label)) + "</th>" + td(f.lower_level) + td(f.x_lower) +
-           td(f.mode) + td(f.upper_level) + td(f.x_upper) + td(f.mean) + td(f.cv) +
-           td(f.skewness) + td(f.kurtosis) + "</tr>";
-    };
-    for (const Factor& f : r.factors) factor_row(f);
-    // The occurrence, which the summary leaves out, from its entry.
-    for (const std::vector<Factor>& entry : e.factors) {
-      if (!entry.empty() && label_name(entry.front().label) == "PR(OCCUR)") factor_row(entry.front());
-    }
-    s += "</tbody></table>\n";
-    if (!e.factors.empty()) {
-      s += "<table><caption>The laws fitted to the last entry of each factor: X = μ + σZ "
-           "(normal), X = τ ± exp(μ + σZ) (lognormal, reflected lognormal).</caption><thead><tr>"
-           "<th>entry</th><th>entered in</th><th>law</th><th class=\"n\">μ</th>"
-           "<th class=\"n\">σ</th><th class=\"n\">τ</th><th>truncated to</th></tr></thead><tbody>";
-      for (const std::vector<Factor>& entry : e.factors) {
-        for (const Factor& f : entry) {
-          const bool normal = f.law == "normal";
-          const bool lognormal = f.law == "lognormal" || f.law == "reflected lognormal";
-          s += "<tr><th>" + escaped(factor_name(f)) + "</th><td>" + escaped(region_text(f.region)) +
-               "</td><td>" + escaped(f.law) + "</td>";
-          s += normal || lognormal ? td(f.mu) + td(f.sigma) : "<td></td><td></td>";
-          s += lognormal ? td(f.tau) : "<td></td>";
-          s += "<td>";
-          if (f.truncated) {
-            s += span(f.trunc_low) + " to " + span(f.trunc_high) +
-                 (f.truncation_applied ? "" : " (not applied: no probability in it)");
-          }
-          if (f.prob_negative) {
-            s += std::string(f.truncated ? "; " : "") + "chance of a negative value " +
-                 span(*f.prob_negative, 3);
-          }
-          s += "</td></tr>";
-        }
-      }
-      s += "</tbody></table>\n";
-    }
-
-    // The moments.
-    s += "<h3>Endowment moments</h3>\n<table><thead><tr><th></th><th class=\"n\">conditional "
-         "U</th><th class=\"n\">unconditional E</th></tr></thead><tbody>";
-    moments_rows(s, r.conditional, &r.unconditional);
-    s += "<tr><th>probability of occurrence PO</th><td></td>" + td(r.po) + "</tr>";
-    s += "</tbody></table>\n";
-
-    // The percentiles.
-    s += "<h3>Percentiles of U</h3>\n<table><thead><tr><th class=\"n\">level</th>"
-         "<th class=\"n\">unconditional probability</th><th class=\"n\">Pearson, tons</th>";
-    if (r.simulated) {
-      s += "<th class=\"n\">simulated, tons</th><th class=\"n\">95 % interval, low</th>"
-           "<th class=\"n\">high</th>";
-    }
-    s += "</tr></thead><tbody>";
-    for (std::size_t j = 0; j < r.levels.size(); ++j) {
-      s += "<tr>" + level_cell(r.levels[j]) + td(r.unconditional_levels[j]) + td(r.pearson[j]);
-      if (r.simulated) s += td(r.simulated->x[j]) + td(r.simulated->low[j]) + td(r.simulated->high[j]);
-      s += "</tr>";
-    }
-    s += "</tbody>";
-    if (r.simulated) {
-      s += "<caption>Simulated from " + number_element("span", static_cast<double>(r.simulated->trials)) +
-           " trials; the interval is distribution-free, from the order statistics.</caption>";
-    }
-    s += "</table>\n" + check_note(r.check);
-
-    // The shares.
-    if (r.shares) {
-      s += "<h3>Shares of the variance</h3>\n";
-      s += figure(bar_svg(shares_chart(r)), base_name(chart_file_name(file_.path(), e.shares_chart)),
-                  "The share of the variance each input explains alone, and what is left to "
-                  "their interaction.");
-      if (!r.shares->conditional) s += "<p class=\"note\">No shares of U: it has no variance.</p>";
-      if (!r.shares->unconditional) {
-        s += r.shares->occurrence_not_a_probability
-                 ? "<p class=\"note\">No shares of E: PR(OCCUR) is not a probability.</p>"
-                 : "<p class=\"note\">No shares of E: it has no variance.</p>";
-      }
-    }
-    s += "</section>\n";
-  }
-
-  for (std::size_t i = 0; i < totals_.size(); ++i) {
-    const Total& t = totals_[i];
-    const std::string chart = i == 0 ? "totals" : "totals-" + std::to_string(i + 1);
-    s += "<section class=\"totals\" id=\"totals-" + std::to_string(i + 1) + "\">\n";
-    s += "<h2>Totals of " + std::to_string(t.regions.size()) + " regions</h2>\n";
-    s += "<table><thead><tr><th></th><th class=\"n\">mean, t</th><th class=\"n\">chance of "
-         "none</th><th class=\"n\">5 %</th><th class=\"n\">50 %</th><th class=\"n\">95 %</th>"
-         "</tr></thead><tbody>";
-    for (const RegionFigures& g : t.regions) {
-      s += "<tr><th>" + region_heading(g.region) + "</th>" + td(g.mean) + td(g.prob_none) +
-           td(g.p5) + td(g.p50) + td(g.p95) + "</tr>";
-    }
-    const auto points = [&](const Levels& x) {
-      std::string cells;
-      for (const double p : kPoints) {
-        const auto j = level_index(t.levels, p);
-        cells += j ? td(x[*j]) : "<td></td>";
-      }
-      return cells;
-    };
-    s += "<tr><th>total, Pearson</th>" + td(t.moments.mean) + "<td></td>" + points(t.pearson) +
-         "</tr>";
-    for (const Dependence& d : t.simulated) {
-      s += "<tr><th>total, simulated, " + escaped(dependence_name(d)) + "</th>" +
-           (d.table.mean ? td(*d.table.mean) : "<td></td>") +
-           (d.table.prob_zero ? td(*d.table.prob_zero) : "<td></td>") + points(d.table.x) + "</tr>";
-    }
-    s += "</tbody><caption>A region's chance of none is 1 − PO and its points are the Pearson "
-         "percentiles of U; the total's points are those of its table, its chance of zero "
-         "that of the simulated totals.</caption></table>\n";
-
-    s += figure(cumulative_svg(totals_chart(t)), base_name(chart_file_name(file_.path(), chart)),
-                "Cumulative probability of the total: the Pearson curve and one simulated "
-                "curve per dependence; a simulated total's chance of zero as its bar at zero.");
-
-    s += "<h3>Moments of the total</h3>\n<table><tbody>";
-    moments_rows(s, t.moments, nullptr);
-    s += "</tbody></table>\n";
-
-    s += "<h3>Percentiles of the total</h3>\n<table><thead><tr><th class=\"n\">level</th>"
-         "<th class=\"n\">Pearson, tons</th>";
-    for (const Dependence& d : t.simulated) {
-      s += "<th class=\"n\">" + escaped(dependence_name(d)) + "<br><small>" +
-           number_element("span", static_cast<double>(d.table.trials)) + " trials</small></th>";
-    }
-    s += "</tr></thead><tbody>";
-    for (std::size_t j = 0; j < t.levels.size(); ++j) {
-      s += "<tr>" + level_cell(t.levels[j]) + td(t.pearson[j]);
-      for (const Dependence& d : t.simulated) {
-        s += "<td class=\"n\">" + span(d.table.x[j]) + "<br><small>" + span(d.table.low[j]) +
-             " – " + span(d.table.high[j]) + "</small></td>";
-      }
-      s += "</tr>";
-    }
-    s += "</tbody>";
-    if (!t.simulated.empty()) {
-      s += "<caption>Under each simulated total its 95 % interval, distribution-free, from the "
-           "order statistics.</caption>";
-    }
-    s += "</table>\n";
-    for (const Dependence& d : t.simulated) {
-      if (d.table.largest_change) {
-        s += "<p class=\"note\">" + escaped(dependence_name(d)) +
-             ": the correlations were replaced by the nearest correlation matrix, the largest "
-             "change " + span(*d.table.largest_change, 3) + ".</p>";
-      }
-      s += check_note(d.check, "simulated, " + dependence_name(d));
-    }
-    s += "</section>\n";
-  }
-  if (totals_.empty()) s += "<p class=\"note\">No totals were reported in this session.</p>\n";
-
-  // The run record.
-  const auto whole = [](std::uint64_t v) {
-    const std::string text = std::to_string(v);
-    return "<span data-value=\"" + text + "\">" + text + "</span>";
+std::string HtmlWriter::report_figures(const Report& r) {
+  const auto points = [&](Table table) {
+    return [&r, table](double level) { return report_key(r, table, "", "tons", level); };
   };
-  s += "<section class=\"run\" id=\"run\">\n<h2>The run</h2>\n<dl class=\"figures\">";
+  std::string s = "<dl class=\"figures\">";
+  s += "<dt>mean of the unconditional endowment</dt><dd>" +
+       span(r.unconditional.mean, report_key(r, Table::endowment_moments, "unconditional", "mean")) +
+       " t</dd>";
+  s += "<dt>chance of no endowment (1 − PO)</dt><dd>" +
+       span(1.0 - r.po, report_key(r, Table::endowment_moments, "unconditional",
+                                   "probability of no endowment")) +
+       "</dd>";
+  s += "<dt>points of U, Pearson percentiles</dt><dd>" +
+       three_points(r.levels, r.pearson, points(Table::pearson_percentiles)) + "</dd>";
+  if (r.simulated) {
+    s += "<dt>points of U, simulated percentiles</dt><dd>" +
+         three_points(r.levels, r.simulated->x, points(Table::simulated_percentiles)) + "</dd>";
+  }
+  s += "</dl>\n";
+  s += "<p class=\"note\">U is the endowment where the deposit occurs; its p % point lies at "
+       "the unconditional cumulative probability 1 − PO + PO·p.</p>\n";
+  return s;
+}
+
+std::string HtmlWriter::factors_table(const Report& r) {
+  std::string s =
+      "<h3>Input factors</h3>\n<table><thead><tr><th>factor</th><th class=\"n\">lower "
+      "level</th><th class=\"n\">x lower</th><th class=\"n\">mode</th><th class=\"n\">upper "
+      "level</th><th class=\"n\">x upper</th><th class=\"n\">mean</th><th class=\"n\">CV</th>"
+      "<th class=\"n\">skewness</th><th class=\"n\">kurtosis</th></tr></thead><tbody>";
+  const auto row = [&](const Factor& f, const std::function<Key(std::string)>& key) {
+    s += "<tr><th>" + escaped(label_name(f.label)) + "</th>" +
+         td(f.lower_level, key("lower level")) + td(f.x_lower, key("x lower")) +
+         td(f.mode, key("mode")) + td(f.upper_level, key("upper level")) +
+         td(f.x_upper, key("x upper")) + td(f.mean, key("mean")) + td(f.cv, key("cv")) +
+         td(f.skewness, key("skewness")) + td(f.kurtosis, key("kurtosis")) + "</tr>";
+  };
+  for (const Factor& f : r.factors) {
+    row(f, [&](std::string q) {
+      Key k = report_key(r, Table::summary, label_name(f.label), std::move(q));
+      if (k.quantity == "x lower") k.level = f.lower_level / 100.0;
+      if (k.quantity == "x upper") k.level = f.upper_level / 100.0;
+      return k;
+    });
+  }
+  // The occurrence, which the summary leaves out, from its entry.
+  for (const Factor& f : r.entries) {
+    if (f.input != Input::occurrence) continue;
+    row(f, [&](std::string q) {
+      Key k = entry_key(f, std::move(q));
+      if (k.quantity == "x lower") k.level = f.lower_level / 100.0;
+      if (k.quantity == "x upper") k.level = f.upper_level / 100.0;
+      return k;
+    });
+  }
+  return s + "</tbody></table>\n";
+}
+
+std::string HtmlWriter::laws_table(const Report& r) {
+  if (r.entries.empty()) return {};
+  std::string s =
+      "<table><caption>The laws fitted to the last entry of each factor: X = μ + σZ "
+      "(normal), X = τ ± exp(μ + σZ) (lognormal, reflected lognormal).</caption><thead><tr>"
+      "<th>entry</th><th>entered in</th><th>law</th><th class=\"n\">μ</th>"
+      "<th class=\"n\">σ</th><th class=\"n\">τ</th><th>truncated to</th></tr></thead><tbody>";
+  for (const Factor& f : r.entries) {
+    const bool normal = f.law == Law::normal;
+    const bool lognormal = is_lognormal(f.law);
+    s += "<tr><th>" + escaped(factor_name(f)) + "</th><td>" + escaped(region_text(f.region)) +
+         "</td><td>" + escaped(law_name(f.law)) + "</td>";
+    s += normal || lognormal ? td(f.mu, entry_key(f, "mu")) + td(f.sigma, entry_key(f, "sigma"))
+                             : "<td></td><td></td>";
+    s += lognormal ? td(f.tau, entry_key(f, "tau")) : "<td></td>";
+    s += "<td>";
+    if (f.truncated) {
+      s += span(f.trunc_low, entry_key(f, "truncated from")) + " to " +
+           span(f.trunc_high, entry_key(f, "truncated to")) +
+           (f.truncation_applied ? "" : " (not applied: no probability in it)");
+    }
+    if (f.prob_negative) {
+      const Key key = entry_key(f, "probability of a negative value");
+      s += std::string(f.truncated ? "; " : "") + "chance of a negative value " +
+           span(*f.prob_negative, key, 3);
+    }
+    s += "</td></tr>";
+  }
+  return s + "</tbody></table>\n";
+}
+
+std::string HtmlWriter::moments_table(const Report& r) {
+  std::string s =
+      "<h3>Endowment moments</h3>\n<table><thead><tr><th></th><th class=\"n\">conditional "
+      "U</th><th class=\"n\">unconditional E</th></tr></thead><tbody>";
+  const auto side = [&](const char* item) {
+    return [&r, item](std::string q) {
+      return report_key(r, Table::endowment_moments, item, std::move(q));
+    };
+  };
+  moments_rows(s, r.conditional, side("conditional"), &r.unconditional, side("unconditional"));
+  s += "<tr><th>probability of occurrence PO</th><td></td>" +
+       td(r.po, report_key(r, Table::endowment_moments, "unconditional",
+                           "probability of occurrence")) +
+       "</tr>";
+  return s + "</tbody></table>\n";
+}
+
+std::string HtmlWriter::percentiles_table(const Report& r) {
+  std::string s =
+      "<h3>Percentiles of U</h3>\n<table><thead><tr><th class=\"n\">level</th>"
+      "<th class=\"n\">unconditional probability</th><th class=\"n\">Pearson, tons</th>";
+  if (r.simulated) {
+    s += "<th class=\"n\">simulated, tons</th><th class=\"n\">95 % interval, low</th>"
+         "<th class=\"n\">high</th>";
+  }
+  s += "</tr></thead><tbody>";
+  for (std::size_t j = 0; j < r.levels.size(); ++j) {
+    const double p = r.levels[j];
+    s += "<tr>" + level_cell(p) +
+         td(r.unconditional_levels[j],
+            report_key(r, Table::pearson_percentiles, "", "unconditional probability", p)) +
+         td(r.pearson[j], report_key(r, Table::pearson_percentiles, "", "tons", p));
+    if (r.simulated) {
+      const auto key = [&](const char* q) {
+        return report_key(r, Table::simulated_percentiles, "", q, p);
+      };
+      s += td(r.simulated->x[j], key("tons")) + td(r.simulated->low[j], key("ci low")) +
+           td(r.simulated->high[j], key("ci high"));
+    }
+    s += "</tr>";
+  }
+  s += "</tbody>";
+  if (r.simulated) {
+    const Key trials = report_key(r, Table::simulated_percentiles, "", "trials");
+    s += "<caption>Simulated from " +
+         number_element("span", static_cast<double>(r.simulated->trials), 5, {}, key_text(trials)) +
+         " trials; the interval is distribution-free, from the order statistics.</caption>";
+  }
+  return s + "</table>\n";
+}
+
+std::string HtmlWriter::shares_part(const Report& r, const std::string& chart) const {
+  std::string s = "<h3>Shares of the variance</h3>\n";
+  s += figure(bar_svg(shares_chart(r)), chart_file(chart),
+              "The share of the variance each input explains alone, and what is left to "
+              "their interaction.");
+  if (!r.shares->conditional) s += "<p class=\"note\">No shares of U: it has no variance.</p>";
+  if (!r.shares->unconditional) {
+    s += r.shares->occurrence_not_a_probability
+             ? "<p class=\"note\">No shares of E: PR(OCCUR) is not a probability.</p>"
+             : "<p class=\"note\">No shares of E: it has no variance.</p>";
+  }
+  return s;
+}
+
+std::string HtmlWriter::totals_section(const Total& t, std::size_t n) const {
+  const std::string chart = n == 1 ? "totals" : "totals-" + std::to_string(n);
+  std::string s = "<section class=\"totals\" id=\"totals-" + std::to_string(n) + "\">\n";
+  s += "<h2>Totals of " + std::to_string(t.regions.size()) + " regions</h2>\n";
+  s += totals_regions_table(t);
+  s += figure(cumulative_svg(totals_chart(t)), chart_file(chart),
+              "Cumulative probability of the total: the Pearson curve and one simulated "
+              "curve per dependence; a simulated total's chance of zero as its bar at zero.");
+  s += "<h3>Moments of the total</h3>\n<table><tbody>";
+  moments_rows(s, t.moments,
+               [](std::string q) { return totals_key(Table::totals_moments, "unconditional", std::move(q)); },
+               nullptr, {});
+  s += "</tbody></table>\n";
+  s += totals_percentiles_table(t);
+  for (const Dependence& d : t.simulated) {
+    const std::string name = dependence_name(d);
+    if (d.table.largest_change) {
+      s += "<p class=\"note\">" + escaped(name) +
+           ": the correlations were replaced by the nearest correlation matrix, the largest "
+           "change " +
+           span(*d.table.largest_change,
+                totals_key(Table::totals_simulated, name, "largest change of a correlation"), 3) +
+           ".</p>";
+    }
+    s += check_note(
+        d.check,
+        [&](std::string q) {
+          return totals_key(Table::pearson_check, "totals simulated: " + name, std::move(q));
+        },
+        "simulated, " + name);
+  }
+  return s + "</section>\n";
+}
+
+std::string HtmlWriter::totals_regions_table(const Total& t) {
+  std::string s =
+      "<table><thead><tr><th></th><th class=\"n\">mean, t</th><th class=\"n\">chance of "
+      "none</th><th class=\"n\">5 %</th><th class=\"n\">50 %</th><th class=\"n\">95 %</th>"
+      "</tr></thead><tbody>";
+  for (const RegionFigures& g : t.regions) {
+    const auto key = [&](const char* q, std::optional<double> level = {}) {
+      return Key{g.region.number, 0, 0, Table::totals_regions, "", q, level};
+    };
+    s += "<tr><th>" + region_heading(g.region) + "</th>" + td(g.mean, key("mean")) +
+         td(g.prob_none, key("probability of no endowment")) + td(g.p5, key("tons", 0.05)) +
+         td(g.p50, key("tons", 0.5)) + td(g.p95, key("tons", 0.95)) + "</tr>";
+  }
+  const auto points = [&](const Levels& x, Table table, const std::string& item) {
+    std::string cells;
+    for (const double p : kPoints) {
+      const auto j = level_index(t.levels, p);
+      cells += j ? td(x[*j], totals_key(table, item, "tons", t.levels[*j])) : "<td></td>";
+    }
+    return cells;
+  };
+  s += "<tr><th>total, Pearson</th>" +
+       td(t.moments.mean, totals_key(Table::totals_moments, "unconditional", "mean")) +
+       "<td></td>" + points(t.pearson, Table::totals_pearson_percentiles, "") + "</tr>";
+  for (const Dependence& d : t.simulated) {
+    const std::string name = dependence_name(d);
+    const auto key = [&](const char* q) { return totals_key(Table::totals_simulated, name, q); };
+    s += "<tr><th>total, simulated, " + escaped(name) + "</th>" +
+         (d.table.mean ? td(*d.table.mean, key("mean")) : "<td></td>") +
+         (d.table.prob_zero ? td(*d.table.prob_zero, key("probability of zero")) : "<td></td>") +
+         points(d.table.x, Table::totals_simulated, name) + "</tr>";
+  }
+  s += "</tbody><caption>A region's chance of none is 1 − PO and its points are the Pearson "
+       "percentiles of U; the total's points are those of its table, its chance of zero "
+       "that of the simulated totals.</caption></table>\n";
+  return s;
+}
+
+std::string HtmlWriter::totals_percentiles_table(const Total& t) {
+  std::string s =
+      "<h3>Percentiles of the total</h3>\n<table><thead><tr><th class=\"n\">level</th>"
+      "<th class=\"n\">Pearson, tons</th>";
+  for (const Dependence& d : t.simulated) {
+    const Key trials = totals_key(Table::totals_simulated, dependence_name(d), "trials");
+    s += "<th class=\"n\">" + escaped(dependence_name(d)) + "<br><small>" +
+         number_element("span", static_cast<double>(d.table.trials), 5, {}, key_text(trials)) +
+         " trials</small></th>";
+  }
+  s += "</tr></thead><tbody>";
+  for (std::size_t j = 0; j < t.levels.size(); ++j) {
+    const double p = t.levels[j];
+    s += "<tr>" + level_cell(p) +
+         td(t.pearson[j], totals_key(Table::totals_pearson_percentiles, "", "tons", p));
+    for (const Dependence& d : t.simulated) {
+      const std::string name = dependence_name(d);
+      const auto key = [&](const char* q) { return totals_key(Table::totals_simulated, name, q, p); };
+      s += "<td class=\"n\">" + span(d.table.x[j], key("tons")) + "<br><small>" +
+           span(d.table.low[j], key("ci low")) + " – " + span(d.table.high[j], key("ci high")) +
+           "</small></td>";
+    }
+    s += "</tr>";
+  }
+  s += "</tbody>";
+  if (!t.simulated.empty()) {
+    s += "<caption>Under each simulated total its 95 % interval, distribution-free, from the "
+         "order statistics.</caption>";
+  }
+  return s + "</table>\n";
+}
+
+std::string HtmlWriter::run_section() const {
+  const auto whole = [](std::uint64_t v, const char* quantity) {
+    const std::string text = std::to_string(v);
+    return "<span data-value=\"" + text + "\" data-key=\"" +
+           escaped(key_text(totals_key(Table::run, "", quantity))) + "\">" + text + "</span>";
+  };
+  std::string s = "<section class=\"run\" id=\"run\">\n<h2>The run</h2>\n<dl class=\"figures\">";
   s += "<dt>version</dt><dd>" + escaped(run_.version) + "</dd>";
   s += "<dt>started</dt><dd>" + escaped(run_.started) + "</dd>";
   s += "<dt>options</dt><dd>";
@@ -491,11 +625,10 @@ std::string HtmlWriter::page() const {
     s += (i > 0 ? " " : "") + std::string("<code>") + escaped(run_.options[i]) + "</code>";
   }
   s += "</dd>";
-  s += "<dt>seed</dt><dd>" + whole(run_.seed) + "</dd>";
-  s += "<dt>simulated trials</dt><dd>" + whole(run_.trials) + "</dd>";
-  s += "<dt>threads</dt><dd>" + whole(run_.threads) + "</dd>";
-  s += "</dl>\n</section>\n</body>\n</html>\n";
-  return s;
+  s += "<dt>seed</dt><dd>" + whole(run_.seed, "seed") + "</dd>";
+  s += "<dt>simulated trials</dt><dd>" + whole(run_.trials, "trials") + "</dd>";
+  s += "<dt>threads</dt><dd>" + whole(run_.threads, "threads") + "</dd>";
+  return s + "</dl>\n</section>\n";
 }
 
 void HtmlWriter::finish() {

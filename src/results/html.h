@@ -10,7 +10,6 @@
 // are also written as SVG files beside the page, named after it (see chart_file_name).
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +24,6 @@ class HtmlWriter : public Sink {
   // Creates the page's temporary file; throws FileError when it cannot be created.
   HtmlWriter(std::string path, const Run& run);
 
-  void factor(const Factor& f) override;
   void report(const Report& r) override;
   void total(const Total& t) override;
   // Writes the page and its SVG files and renames them into place. An SVG file that cannot
@@ -42,14 +40,26 @@ class HtmlWriter : public Sink {
  private:
   struct Entry {
     Report report;
-    std::vector<std::vector<Factor>> factors;  // the entries of A, F, T, G, P behind it
     std::string chart, shares_chart;           // names of its charts ("region-1", ...)
   };
+  // The sections of the page, in its order, and their parts.
+  std::string head() const;
+  std::string contents() const;
+  std::string report_section(const Entry& e, std::size_t n) const;
+  static std::string report_figures(const Report& r);
+  static std::string factors_table(const Report& r);
+  static std::string laws_table(const Report& r);
+  static std::string moments_table(const Report& r);
+  static std::string percentiles_table(const Report& r);
+  std::string shares_part(const Report& r, const std::string& chart) const;
+  std::string totals_section(const Total& t, std::size_t n) const;
+  static std::string totals_regions_table(const Total& t);
+  static std::string totals_percentiles_table(const Total& t);
+  std::string run_section() const;
+  std::string chart_file(const std::string& chart) const;  // its name beside the page
+
   OutputFile file_;
   Run run_;
-  // The last entry of each factor by label (with its size classes and their sum): a factor
-  // not entered again in a region keeps the entry of the region before.
-  std::map<std::string, std::vector<Factor>> entries_;
   std::vector<Entry> reports_;
   std::vector<Total> totals_;
   bool finished_ = false;

@@ -112,7 +112,7 @@ std::string rounded(double v, int digits) {
 std::string value_attribute(double v) { return "data-value=\"" + number_text(v) + "\""; }
 
 std::string number_element(std::string_view tag, double v, int digits,
-                           std::string_view css_class) {
+                           std::string_view css_class, std::string_view key) {
   std::string out = "<";
   out += tag;
   if (!css_class.empty()) {
@@ -122,6 +122,11 @@ std::string number_element(std::string_view tag, double v, int digits,
   }
   out += ' ';
   out += value_attribute(v);
+  if (!key.empty()) {
+    out += " data-key=\"";
+    out += escaped(key);
+    out += '"';
+  }
   out += '>';
   out += rounded(v, digits);
   out += "</";

@@ -21,9 +21,10 @@ std::string rounded(double v, int digits = 5);
 std::string value_attribute(double v);
 
 // An element showing v rounded with its full value: <TAG data-value="...">rounded</TAG>,
-// with a class when one is given.
+// with a class when one is given, and the key of the value's row of the CSV
+// (results/key.h) in data-key when one is given.
 std::string number_element(std::string_view tag, double v, int digits = 5,
-                           std::string_view css_class = {});
+                           std::string_view css_class = {}, std::string_view key = {});
 
 // A level (a probability) shown in per cent, its element carrying the level itself as the
 // CSV's level column writes it: <TAG data-value="0.05000000074505806">5</TAG>.

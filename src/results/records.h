@@ -29,26 +29,60 @@ struct Moments {
   double cv = 0, skewness = 0, kurtosis = 0;
 };
 
+// The five input factors of a region, in the dialogue's order.
+enum class Input { area, fraction, tonnage, grade, occurrence };
+inline constexpr std::array<Input, 5> kInputs{Input::area, Input::fraction, Input::tonnage,
+                                              Input::grade, Input::occurrence};
+// The label of an input as the console shows it: 9 characters.
+std::string_view input_label(Input input);
+
+// The law a factor entry was given. Its parameters are those of the factor in its own units:
+// X = tau +- exp(mu + sigma Z) for the lognormal laws, X = mu + sigma Z for the normal; a
+// constant is mu; a tonnage that keeps the moments of its size classes has no parameters.
+enum class Law { normal, lognormal, reflected_lognormal, constant, sum_of_classes };
+std::string_view law_name(Law law);  // "normal", "lognormal", ... as the writers show it
+inline bool is_lognormal(Law law) { return law == Law::lognormal || law == Law::reflected_lognormal; }
+
 // A factor as its entry left it (or one size class of the tonnage, or the refit of their sum).
 struct Factor {
   RegionId region;
+  int entry = 0;  // 1 for the session's first factor entry; its classes and sum share it
+  Input input = Input::area;
   std::string label;       // "AREA     ", ... 9 characters as the console shows them
   int size_class = 0;      // 0: the factor itself; i: size class i of the tonnage
   bool class_sum = false;  // the refit of the classes' sum
   double lower_level = 5, upper_level = 95;  // per cent
   double x_lower = 0, mode = 0, x_upper = 0;
   double mean = 0, cv = 0, skewness = 0, kurtosis = 0;
-  // "normal", "lognormal", "reflected lognormal", "constant", or "sum of size classes" (a
-  // tonnage that keeps the moments of its classes); the parameters are those of the law of
-  // the factor in its own units: X = tau +- exp(mu + sigma Z), or X = mu + sigma Z.
-  std::string law;
+  Law law = Law::constant;
   double mu = 0, sigma = 0, tau = 0;
   // The truncation interval the entry printed, and whether the moments and the draws are
   // those of the law truncated to it (not when it holds no probability).
   bool truncated = false, truncation_applied = false;
   double trunc_low = 0, trunc_high = 0;
   std::optional<double> prob_negative;  // when the warning for negative values is shown
+  // The points as entered, or the mean, lie outside the range the factor can take (its
+  // warning is shown); never for the refit of a class sum.
+  bool out_of_range = false;
 };
+
+// The tables the results are written in, as the writers name them.
+enum class Table {
+  run,
+  percent_levels,
+  factor,
+  summary,
+  endowment_moments,
+  pearson_percentiles,
+  simulated_percentiles,
+  pearson_check,
+  sensitivity_shares,
+  totals_regions,
+  totals_moments,
+  totals_pearson_percentiles,
+  totals_simulated,
+};
+std::string_view table_name(Table table);  // "run", "percent levels", ...
 
 // A label as the writers show it: without the blanks that pad it to 9 characters.
 inline std::string label_name(std::string_view label) {
@@ -93,8 +127,13 @@ struct PercentLevels {
 };
 
 struct Report {
+  int number = 0;  // 1 for the session's first report, whatever its region
   RegionId region;
   std::array<Factor, 4> factors;  // A, F, T, G as the summary shows them
+  // The entries in force of the five factors, in the dialogue's order, each with its size
+  // classes and their sum when it has them (a factor never entered keeps its start-up value
+  // and has none).
+  std::vector<Factor> entries;
   double po = 1;
   Moments conditional, unconditional;
   Levels levels{}, pearson{}, unconditional_levels{};  // pearson: as printed (5 digits)
@@ -105,11 +144,19 @@ struct Report {
 
 // One simulated total: how the regions depend on each other, and its table.
 struct Dependence {
-  std::string name;  // "fully dependent", "independent", "correlation 0.5", "pairs file"
-  double correlation = 1;  // every pair's, or -1 for the pairs file
+  enum class Kind { fully_dependent, independent, correlation, pairs_file };
+  Kind kind = Kind::fully_dependent;
+  // Asked for by a dependence option; the fully dependent total every simulation shows is
+  // not (the same total asked for by a correlation of 1 is).
+  bool asked = false;
+  double correlation = 1;  // every pair's (one correlation; 0 and 1 for the other kinds)
   Simulated table;
   std::optional<PearsonCheck> check;
 };
+
+// A dependence as the writers name it: "fully dependent", "independent", "correlation 0.5",
+// "pairs file".
+std::string dependence_name(const Dependence& d);
 
 // A region's figures beside the total's.
 struct RegionFigures {
@@ -119,7 +166,7 @@ struct RegionFigures {
 };
 
 struct Total {
-  std::vector<RegionFigures> regions;
+  std::vector<RegionFigures> regions;  // every region of the session, in order
   Moments moments;
   Levels levels{}, pearson{};
   std::vector<Dependence> simulated;

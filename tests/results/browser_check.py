@@ -57,6 +57,16 @@ def data_values(dom):
     return re.findall(r'data-value="([^"]*)"', dom)
 
 
+def key_of(row):
+    """The key of a CSV row as the page's data-key writes it: region, report, entry, table,
+    item, quantity and level, separated by "|"."""
+    return "|".join([row[0]] + row[2:8])
+
+
+def keyed_values(dom):
+    return re.findall(r'data-value="([^"]*)" data-key="([^"]*)"', dom)
+
+
 def near(pixel, colour, tolerance=48):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
@@ -101,17 +111,22 @@ def main():
 
     dom = page_render.dump_dom(chromium, page)
     shown = data_values(dom)
-    values = {row[5] for row in rows[1:]} | {row[6] for row in rows[1:]}
+    values = {row[7] for row in rows[1:]} | {row[8] for row in rows[1:]}
     check(len(shown) > 700, "the DOM holds the numbers (%d data-value attributes)" % len(shown))
     strangers = sorted({v for v in shown if v not in values})
     check(not strangers, "every data-value of the DOM is a value of the CSV: " + " ".join(strangers[:10]))
-    shown_set = set(shown)
+    by_key = {key_of(row): row[8] for row in rows[1:]}
+    keyed = keyed_values(dom)
+    wrong = ["%s=%s" % (k, v) for v, k in keyed if by_key.get(k) != v]
+    check(len(keyed) > 700 and not wrong,
+          "every keyed number of the DOM is its CSV row's value (%d): %s" % (len(keyed), "; ".join(wrong[:5])))
+    shown_keys = {k for _, k in keyed}
     tables = {"pearson percentiles", "simulated percentiles", "totals regions",
               "totals pearson percentiles", "totals simulated"}
-    wanted = [row for row in rows[1:] if row[2] in tables]
-    missing = [" ".join(row[2:]) for row in wanted if row[6] not in shown_set]
+    wanted = [row for row in rows[1:] if row[4] in tables]
+    missing = [key_of(row) for row in wanted if key_of(row) not in shown_keys]
     check(len(wanted) > 400 and not missing,
-          "every percentile and total of the CSV is in the DOM (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
+          "every percentile and total of the CSV is in the DOM by its key (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
     check(dom.count("<svg") >= 5, "the DOM holds the charts inline (%d)" % dom.count("<svg"))
     # The name as typed: text in the DOM (serialized escaped again), never an element.
     check('<span class="number">Region 2</span> SOUTH &lt;b&gt;&amp;"x\'</h2>' in dom,
@@ -146,10 +161,11 @@ def main():
         dom = page_render.dump_dom(chromium, page)
         check('<span class="number">Region 1</span> ONE</h2>' in dom and "TWO" not in dom,
               "the page holds the region reported before the error and nothing after it")
-        shown_set = set(data_values(dom))
-        percentiles = [row[6] for row in rows if row[2] in ("pearson percentiles", "simulated percentiles")]
-        check(len(percentiles) == 19 * 2 + 1 + 19 * 3 and all(v in shown_set for v in percentiles),
-              "its percentiles in the CSV and on the page (%d)" % len(percentiles))
+        shown = dict((k, v) for v, k in keyed_values(dom))
+        percentiles = [row for row in rows if row[4] in ("pearson percentiles", "simulated percentiles")]
+        check(len(percentiles) == 19 * 2 + 1 + 19 * 3 and
+              all(shown.get(key_of(row)) == row[8] for row in percentiles),
+              "its percentiles in the CSV and on the page by their keys (%d)" % len(percentiles))
 
     print("browser check: %s (%s)" % ("passed" if not failures else "%d failed" % len(failures), chromium))
     return 0 if not failures else 1

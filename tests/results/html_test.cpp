@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "dialogue/command_line.h"
 #include "support/files.h"
+#include "support/results_csv.h"
 #include "results/chart.h"
 #include "results/html.h"
 #include "results/markup.h"
@@ -59,26 +61,6 @@ struct Session {
   }
 };
 
-// The fields of a CSV line (RFC 4180 quoting; the values looked at here hold no line end).
-std::vector<std::string> csv_fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      out.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
 std::multiset<std::string> data_values(const std::string& page) {
   static const std::regex attribute(R"~(data-value="([^"]*)")~");
   std::multiset<std::string> out;
@@ -92,45 +74,73 @@ const std::string kDependenceOptions[] = {
     "--simulate=2000", "--seed=5", "--sensitivity", "--pearson-check", "--correlation=0,0.5",
     "--correlation-pairs=" + kGolden + "/dependence_pairs.csv"};
 
-TEST(HtmlResults, ThePageHoldsTheNumbersOfTheCsv) {
+// The numbers the page shows with the key of their CSV row: (key, value) in page order.
+std::vector<std::pair<std::string, std::string>> keyed_values(const std::string& page) {
+  static const std::regex element(R"~(data-value="([^"]*)" data-key="([^"]*)")~");
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::sregex_iterator it(page.begin(), page.end(), element), end; it != end; ++it) {
+    out.emplace_back((*it)[2].str(), (*it)[1].str());
+  }
+  return out;
+}
+
+// Every number of the page that is a result is keyed by its CSV row and shows that row's
+// value; every percentile, interval, moment, share and total of the CSV is on the page by
+// its key; every other data-value is a value of the CSV (a level).
+TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
   const Session s(read_file(kGolden + "/dependence.in"),
                   std::vector<std::string>(std::begin(kDependenceOptions), std::end(kDependenceOptions)),
                   "numbers");
   ASSERT_EQ(s.status, 0) << s.err;
+  std::map<std::string, std::string> by_key;
   std::set<std::string> csv_values;
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(s.csv);
-  for (std::string line; std::getline(lines, line);) {
-    rows.push_back(csv_fields(line));
-    ASSERT_EQ(rows.back().size(), 7u) << line;
-    csv_values.insert(rows.back()[5]);
-    csv_values.insert(rows.back()[6]);
+  const auto rows = testing::parse_csv(s.csv);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), testing::kColumns);
+    by_key[testing::key_of(row)] = row[testing::kValue];
+    csv_values.insert(row[testing::kLevel]);
+    csv_values.insert(row[testing::kValue]);
   }
-  const std::multiset<std::string> shown = data_values(s.page);
-  ASSERT_GT(shown.size(), 500u);
-  for (const std::string& v : shown) EXPECT_TRUE(csv_values.count(v)) << v << " is not in the CSV";
-  // Every percentile, interval and figure of the totals is on the page.
+  const auto keyed = keyed_values(s.page);
+  ASSERT_GT(keyed.size(), 500u);
+  std::set<std::string> shown;
+  for (const auto& [key, value] : keyed) {
+    const auto it = by_key.find(key);
+    if (it == by_key.end()) {
+      ADD_FAILURE() << "no CSV row " << key;
+      continue;
+    }
+    EXPECT_EQ(it->second, value) << key;
+    shown.insert(key);
+  }
+  for (const std::string& v : data_values(s.page)) {
+    EXPECT_TRUE(csv_values.count(v)) << v << " is not in the CSV";
+  }
   const std::set<std::string> tables{"pearson percentiles", "simulated percentiles",
                                      "totals regions", "totals pearson percentiles",
                                      "totals simulated", "endowment moments", "summary",
-                                     "sensitivity shares", "totals moments"};
+                                     "sensitivity shares", "totals moments", "pearson check"};
   int checked = 0;
   for (const auto& row : rows) {
-    if (!tables.count(row[2])) continue;
-    EXPECT_TRUE(shown.count(row[6])) << row[2] << " " << row[3] << " " << row[4] << " " << row[6];
+    if (!tables.count(row[testing::kTable])) continue;
+    // The Pearson check's worst level shows as a level, not a value, and a difference from
+    // a simulated value of 0 has no size to show.
+    if (row[testing::kQuantity] == "worst level") continue;
+    if (row[testing::kValue] == "Inf" || row[testing::kValue] == "-Inf") continue;
+    EXPECT_TRUE(shown.count(testing::key_of(row))) << testing::key_of(row) << " is not on the page";
     ++checked;
   }
   EXPECT_GT(checked, 400);
 }
 
-// The value of a CSV row, by its table, item and quantity (and level, when given).
+// The value of CSV rows by their table, item and quantity, in the CSV's order.
 std::vector<std::string> csv_values_of(const std::string& csv, const std::string& table,
                                        const std::string& item, const std::string& quantity) {
   std::vector<std::string> out;
-  std::istringstream lines(csv);
-  for (std::string line; std::getline(lines, line);) {
-    const auto f = csv_fields(line);
-    if (f.size() == 7 && f[2] == table && f[3] == item && f[4] == quantity) out.push_back(f[6]);
+  for (const auto& f : testing::parse_csv(csv)) {
+    if (f[testing::kTable] == table && f[testing::kItem] == item && f[testing::kQuantity] == quantity) {
+      out.push_back(f[testing::kValue]);
+    }
   }
   return out;
 }
@@ -177,7 +187,7 @@ TEST(HtmlResults, TheChartsDrawTheRecords) {
   }
   const auto none = csv_values_of(s.csv, "endowment moments", "unconditional", "probability of no endowment");
   ASSERT_EQ(none.size(), 1u);
-  EXPECT_NE(region.find("P(0) = <tspan data-value=\"" + none[0] + "\">"), std::string::npos);
+  EXPECT_NE(region.find("P(0) = <tspan data-value=\"" + none[0] + "\""), std::string::npos);
   EXPECT_NE(region.find("y=\"" + std::to_string(y_of(std::stod(none[0]))).substr(0, 5)), std::string::npos);
 
   const std::string totals = read_file(s.dir / "page-totals.svg");
@@ -186,7 +196,7 @@ TEST(HtmlResults, TheChartsDrawTheRecords) {
     const auto zero = csv_values_of(s.csv, "totals simulated", dependence, "probability of zero");
     ASSERT_EQ(zero.size(), 1u) << dependence;
     EXPECT_NE(totals.find("chance of zero, " + std::string(dependence) + ": <tspan data-value=\"" +
-                          zero[0] + "\">"),
+                          zero[0] + "\""),
               std::string::npos)
         << dependence;
   }
@@ -337,7 +347,7 @@ TEST(HtmlResults, AnInputErrorKeepsWhatWasReported) {
   EXPECT_NE(s.page.find("<span class=\"number\">Region 1</span> ONE</h2>"), std::string::npos);
   EXPECT_EQ(s.page.find("TWO"), std::string::npos);
   EXPECT_NE(s.page.find("</html>\n"), std::string::npos);
-  EXPECT_NE(s.csv.find("1,ONE,pearson percentiles,,tons,"), std::string::npos);
+  EXPECT_NE(s.csv.find("1,ONE,1,,pearson percentiles,,tons,"), std::string::npos);
   EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1.svg", "page.html", "results.csv"}));
 }
 

@@ -1,0 +1,81 @@
+#include "results/records.h"
+
+#include <charconv>
+
+#include "results/csv.h"
+#include "results/key.h"
+
+namespace endow::results {
+
+std::string_view input_label(Input input) {
+  switch (input) {
+    case Input::area: return "AREA     ";
+    case Input::fraction: return "FRACTION ";
+    case Input::tonnage: return "TONNAGE  ";
+    case Input::grade: return "% GRADE  ";
+    case Input::occurrence: return "PR(OCCUR)";
+  }
+  return "";
+}
+
+std::string_view law_name(Law law) {
+  switch (law) {
+    case Law::normal: return "normal";
+    case Law::lognormal: return "lognormal";
+    case Law::reflected_lognormal: return "reflected lognormal";
+    case Law::constant: return "constant";
+    case Law::sum_of_classes: return "sum of size classes";
+  }
+  return "";
+}
+
+std::string_view table_name(Table table) {
+  switch (table) {
+    case Table::run: return "run";
+    case Table::percent_levels: return "percent levels";
+    case Table::factor: return "factor";
+    case Table::summary: return "summary";
+    case Table::endowment_moments: return "endowment moments";
+    case Table::pearson_percentiles: return "pearson percentiles";
+    case Table::simulated_percentiles: return "simulated percentiles";
+    case Table::pearson_check: return "pearson check";
+    case Table::sensitivity_shares: return "sensitivity shares";
+    case Table::totals_regions: return "totals regions";
+    case Table::totals_moments: return "totals moments";
+    case Table::totals_pearson_percentiles: return "totals pearson percentiles";
+    case Table::totals_simulated: return "totals simulated";
+  }
+  return "";
+}
+
+std::string dependence_name(const Dependence& d) {
+  switch (d.kind) {
+    case Dependence::Kind::fully_dependent: return "fully dependent";
+    case Dependence::Kind::independent: return "independent";
+    case Dependence::Kind::pairs_file: return "pairs file";
+    case Dependence::Kind::correlation: break;
+  }
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, d.correlation).ptr;
+  return "correlation " + std::string(digits, end);
+}
+
+std::string key_text(const Key& key) {
+  std::string s;
+  if (key.region) s += std::to_string(*key.region);
+  s += '|';
+  if (key.report > 0) s += std::to_string(key.report);
+  s += '|';
+  if (key.entry > 0) s += std::to_string(key.entry);
+  s += '|';
+  s += table_name(key.table);
+  s += '|';
+  s += key.item;
+  s += '|';
+  s += key.quantity;
+  s += '|';
+  if (key.level) s += number_text(*key.level);
+  return s;
+}
+
+}  // namespace endow::results
