@@ -79,8 +79,7 @@ std::vector<results::Dependence> Program::simulated_totals(const Levels& PEARSON
     if (R == 1.0) {
       out.push_back(fully_dependent(true, PEARSON));
     } else {
-      out.push_back(joint(R == 0.0 ? Kind::independent : Kind::correlation, R, all_pairs(n, R),
-                          PEARSON));
+      out.push_back(joint(R == 0.0 ? Kind::independent : Kind::correlation, R, all_pairs(n, R)));
     }
   }
   if (!settings_.pairs_given) return out;
@@ -96,7 +95,7 @@ std::vector<results::Dependence> Program::simulated_totals(const Levels& PEARSON
     }
   }
   const NearestCorrelation near = NEARCR(C);
-  results::Dependence d = joint(Kind::pairs_file, 0.0, near.C, PEARSON);
+  results::Dependence d = joint(Kind::pairs_file, 0.0, near.C);
   if (near.changed) d.table.largest_change = near.largest;
   out.push_back(std::move(d));
   return out;
@@ -121,7 +120,7 @@ results::Dependence Program::fully_dependent(bool asked, const Levels& PEARSON) 
 }
 
 results::Dependence Program::joint(results::Dependence::Kind kind, double R,
-                                   const Correlations& C, const Levels& PEARSON) const {
+                                   const Correlations& C) const {
   const JointTotal t =
       JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), settings_.threads);
   results::Dependence d;
@@ -134,7 +133,8 @@ results::Dependence Program::joint(results::Dependence::Kind kind, double R,
   d.table.high = t.HIGH;
   d.table.prob_zero = t.PZERO;
   d.table.mean = t.MEAN;
-  if (settings_.pearson_check) d.check = pearson_check(PEARSON, d.table.x);
+  // The Pearson table of the total is that of fully dependent regions: another dependence
+  // is another model, not an error of the fit, and has no Pearson check.
   return d;
 }
 

@@ -52,8 +52,8 @@ class Program {
   bool dependence_asked() const;
   void close_simulated_region();
   results::Dependence fully_dependent(bool asked, const Levels& PEARSON) const;
-  results::Dependence joint(results::Dependence::Kind kind, double R, const Correlations& C,
-                            const Levels& PEARSON) const;
+  results::Dependence joint(results::Dependence::Kind kind, double R,
+                            const Correlations& C) const;
   void unmatched_pairs();
   // The records of the results.
   results::RegionId region_id(int region) const;
