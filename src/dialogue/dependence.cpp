@@ -10,6 +10,7 @@
 #include "correlation/joint.h"
 #include "correlation/nearest.h"
 #include "dialogue/program.h"
+#include "dialogue/figures.h"
 #include "dialogue/pearson_check.h"
 #include "pearson/pearson.h"
 
@@ -115,6 +116,7 @@ results::Dependence Program::fully_dependent(bool asked, const Levels& PEARSON) 
   for (const RegionSample& r : st_.CLOSED) mean += r.PO * r.MEAN_U;
   d.table.prob_zero = FULLZ(st_.CLOSED);
   d.table.mean = mean;
+  d.figures = simulated_total_figures(d.table);
   if (settings_.pearson_check) d.check = pearson_check(PEARSON, d.table.x);
   return d;
 }
@@ -133,6 +135,8 @@ results::Dependence Program::joint(results::Dependence::Kind kind, double R,
   d.table.high = t.HIGH;
   d.table.prob_zero = t.PZERO;
   d.table.mean = t.MEAN;
+  d.figures = simulated_total_figures(d.table);
+  d.correlations = C.c;
   // The Pearson table of the total is that of fully dependent regions: another dependence
   // is another model, not an error of the fit, and has no Pearson check.
   return d;

@@ -68,7 +68,10 @@ void Program::enter_factor(int k) {
       return;
     }
   }
-  if (NCLS >= 1) st_.ESIM_CURRENT = false;
+  if (NCLS >= 1) {
+    st_.ESIM_CURRENT = false;
+    st_.CURRENT_REPORT = 0;
+  }
   // The class sum and the refit only apply to a tonnage with two or more classes.
   const auto summing = [&] { return tonnage && IDONE == 0 && NOCLS == 0 && NCLS != 1; };
 

@@ -15,7 +15,6 @@ constexpr int kLevels = 19;
 // The worst relative difference first: a simulated value of 0 makes any other Pearson
 // value infinitely far (its per cent is not finite and prints as asterisks).
 std::optional<results::PearsonCheck> pearson_check(const Levels& pearson, const Levels& simulated) {
-  const Levels levels = pearson_levels();
   results::PearsonCheck c;
   for (int j = 0; j < kLevels; ++j) {
     const double d = pearson[j] - simulated[j];
@@ -23,7 +22,7 @@ std::optional<results::PearsonCheck> pearson_check(const Levels& pearson, const 
     ++c.levels_off;
     const double pct = simulated[j] == 0.0 ? std::copysign(HUGE_VAL, d) : 100.0 * d / simulated[j];
     if (c.levels_off == 1 || std::fabs(pct) > std::fabs(c.worst_percent)) {
-      c.worst_level = levels[j];
+      c.worst_level = results::decimal_level(static_cast<std::size_t>(j));
       c.worst_percent = pct;
     }
   }

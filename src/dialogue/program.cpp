@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "dialogue/figures.h"
 #include "laws/normal.h"
 #include "moments/moments.h"
 #include "moments/rndsig.h"
@@ -168,6 +169,7 @@ void Program::new_region() {
   con_.write(kRegionName);
   con_.read(kA20, {&st_.RNAME[st_.NREG - 1]});
   if (st_.NREG >= 2) addreg(st_.NREG - 1);
+  st_.CURRENT_REPORT = 0;  // no report of the new region yet
 }
 
 // The region just closed enters the total with its factors as they stand, whether or not
@@ -177,11 +179,14 @@ void Program::addreg(int region) {
   const EndowmentMoments end = endowment();
   st_.TOTAL = SUMMO(st_.TOTAL, end.EMOM);
   if (settings_.trials > 0) close_simulated_region();
-  PearsonPercentiles pearson;
-  PEARPC(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4, pearson);
-  st_.FIGURES.push_back(results::RegionFigures{
-      region_id(region), end.EMOM.MEAN, 1.0 - st_.factor[4].FMEAN, RNDSIG(pearson.XPCT[0], 5),
-      RNDSIG(pearson.XPCT[9], 5), RNDSIG(pearson.XPCT[18], 5)});
+  const double PO = st_.factor[4].FMEAN;
+  results::RegionFigures g;
+  g.region = region_id(region);
+  g.report = st_.CURRENT_REPORT;
+  g.pearson = pearson_basis(PEARTB(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4),
+                            end, PO);
+  if (settings_.trials > 0) g.simulated = simulated_basis(st_.ESIM, PO);
+  st_.FIGURES.push_back(std::move(g));
 }
 
 void Program::percent_levels() {

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "dialogue/program.h"
 #include "dialogue/progress.h"
+#include "dialogue/figures.h"
 #include "dialogue/pearson_check.h"
 #include "moments/endowment.h"
 #include "moments/moments.h"
@@ -37,19 +38,30 @@ void Program::report() {
 
   PearsonPercentiles pearson;
   PEARPC(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4, pearson);
+  const PearsonTable curve = PEARTB(end.UMOM.MEAN, end.UMOM.VAR, end.UMOM.MU3, end.UMOM.MU4);
   r.levels = pearson.PLEV;
+  r.pearson = pearson.XPCT;
   for (std::size_t j = 0; j < r.levels.size(); ++j) {
     r.unconditional_levels[j] = QUNC(pearson.PLEV[j], r.po);
-    r.pearson[j] = RNDSIG(pearson.XPCT[j], 5);
   }
+  r.pearson_figures = pearson_basis(curve, end, r.po);
+  r.pearson_j_shaped = curve.ok && curve.j_shaped;
   if (settings_.trials > 0) {
     st_.ESIM = simulate(r.levels);
     st_.ESIM_CURRENT = true;
-    results::Simulated sim = simulated_record(st_.ESIM);
-    for (std::size_t j = 0; j < r.levels.size(); ++j) sim.x[j] = RNDSIG(sim.x[j], 5);
-    if (settings_.pearson_check) r.check = pearson_check(r.pearson, sim.x);
-    r.simulated = sim;
+    r.simulated = simulated_record(st_.ESIM);
+    r.simulated_figures = simulated_basis(st_.ESIM, r.po);
+    // The tables are compared as the console prints them, to 5 digits.
+    if (settings_.pearson_check) {
+      Levels printed_pearson{}, printed_simulated{};
+      for (std::size_t j = 0; j < r.levels.size(); ++j) {
+        printed_pearson[j] = RNDSIG(r.pearson[j], 5);
+        printed_simulated[j] = RNDSIG(r.simulated->x[j], 5);
+      }
+      r.check = pearson_check(printed_pearson, printed_simulated);
+    }
   }
+  st_.CURRENT_REPORT = r.number;
   if (settings_.sensitivity) r.shares = variance_shares();
 
   for (results::Sink* writer : writers_) writer->report(r);
@@ -112,6 +124,8 @@ void Program::totals() {
   PEARPC(st_.TOTAL.MEAN, st_.TOTAL.VAR, st_.TOTAL.MU3, st_.TOTAL.MU4, pearson);
   t.levels = pearson.PLEV;
   t.pearson = pearson.XPCT;
+  t.pearson_figures = pearson_total_figures(
+      PEARTB(st_.TOTAL.MEAN, st_.TOTAL.VAR, st_.TOTAL.MU3, st_.TOTAL.MU4), st_.TOTAL);
   if (settings_.trials > 0) t.simulated = simulated_totals(t.pearson);
 
   for (results::Sink* writer : writers_) writer->total(t);

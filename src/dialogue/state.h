@@ -83,6 +83,8 @@ struct ProgramState {
   std::array<std::vector<results::Factor>, 5> ENTRIES;
   int32_t NENTRY = 0;
   int32_t NREPORT = 0;
+  // The last report of the current region while no factor has been entered since (0: none).
+  int32_t CURRENT_REPORT = 0;
   // Size-class limits of the tonnage factor; a limit not given keeps the last value entered.
   std::array<double, kMaxClasses> CLO{}, CHI{};
 };

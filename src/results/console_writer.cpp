@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "moments/rndsig.h"
+
 namespace endow::results {
 
 namespace {
@@ -144,10 +146,16 @@ void ConsoleWriter::report(const Report& r) {
   con_.write(kEndowmentMoments, {u.mean, u.cv, u.skewness, u.kurtosis, r.po, e.mean, e.cv,
                                  e.skewness, e.kurtosis});
   con_.write(kTableHead);
-  report_rows(r.pearson, r.levels, r.unconditional_levels);
+  // A region's tables are printed to 5 significant digits.
+  const auto printed = [](const Levels& x) {
+    Levels out{};
+    for (std::size_t j = 0; j < x.size(); ++j) out[j] = RNDSIG(x[j], 5);
+    return out;
+  };
+  report_rows(printed(r.pearson), r.levels, r.unconditional_levels);
   if (r.simulated) {
     simulated_head(kSimulatedRule, {}, r.simulated->trials);
-    report_rows(r.simulated->x, r.levels, r.unconditional_levels);
+    report_rows(printed(r.simulated->x), r.levels, r.unconditional_levels);
     if (r.check) pearson_check(*r.check);
   }
   if (r.shares) shares(*r.shares);

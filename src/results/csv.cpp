@@ -24,33 +24,72 @@ void append_field(std::string& out, std::string_view text) {
   out += '"';
 }
 
-using Put = std::function<void(const std::string& quantity, double v, std::optional<double> level)>;
+// The units of the rows.
+constexpr std::string_view kTons = "tons of U3O8";
+constexpr std::string_view kProbability = "probability";
+constexpr std::string_view kPerCent = "per cent";
+constexpr std::string_view kNoUnit = "dimensionless";
+constexpr std::string_view kCount = "count";
+constexpr std::string_view kFlag = "flag";
 
-void moments_rows(const Put& num, const Moments& m) {
-  num("mean", m.mean, {});
-  num("variance", m.variance, {});
-  num("third central moment", m.third, {});
-  num("fourth central moment", m.fourth, {});
-  num("cv", m.cv, {});
-  num("skewness", m.skewness, {});
-  num("kurtosis", m.kurtosis, {});
+// The unit of a factor's values.
+std::string_view factor_unit(Input input) {
+  switch (input) {
+    case Input::area: return "square miles";
+    case Input::fraction: return "fraction of the area";
+    case Input::tonnage: return "tons of ore per square mile";
+    case Input::grade: return "per cent U3O8";
+    case Input::occurrence: return kProbability;
+  }
+  return kNoUnit;
 }
 
-// A simulated table: its trials, and the value and interval at each level.
-void simulated_rows(const Put& num, const Simulated& s, const Levels& levels) {
-  num("trials", static_cast<double>(s.trials), {});
-  for (std::size_t j = 0; j < levels.size(); ++j) {
-    num("tons", s.x[j], levels[j]);
-    num("ci low", s.low[j], levels[j]);
-    num("ci high", s.high[j], levels[j]);
+// A writer of the numbers of one table and item: quantity, unit, value, level.
+using Put = std::function<void(const std::string& quantity, std::string_view unit, double v,
+                               std::optional<double> level)>;
+
+void moments_rows(const Put& num, const Moments& m) {
+  num("mean", kTons, m.mean, {});
+  num("variance", "(tons of U3O8)^2", m.variance, {});
+  num("third central moment", "(tons of U3O8)^3", m.third, {});
+  num("fourth central moment", "(tons of U3O8)^4", m.fourth, {});
+  num("cv", kNoUnit, m.cv, {});
+  num("skewness", kNoUnit, m.skewness, {});
+  num("kurtosis", kNoUnit, m.kurtosis, {});
+}
+
+// A simulated table: its trials, and the value and interval at each decimal level.
+void simulated_rows(const Put& num, const Simulated& s) {
+  num("trials", kCount, static_cast<double>(s.trials), {});
+  for (std::size_t j = 0; j < s.x.size(); ++j) {
+    const double level = decimal_level(j);
+    num("tons", kTons, s.x[j], level);
+    num("ci low", kTons, s.low[j], level);
+    num("ci high", kTons, s.high[j], level);
   }
 }
 
 void check_rows(const Put& num, const PearsonCheck& c) {
-  num("levels off", c.levels_off, {});
-  num("worst level", c.worst_level, {});
-  num("worst difference per cent", c.worst_percent, {});
+  num("levels off", kCount, c.levels_off, {});
+  num("worst level", kProbability, c.worst_level, {});
+  num("worst difference per cent", kPerCent, c.worst_percent, {});
 }
+
+void figures_rows(const Put& num, const Figures& f) {
+  num("mean", kTons, f.mean, {});
+  if (f.sd) num("standard deviation", kTons, *f.sd, {});
+  if (f.prob_none) num("probability of no endowment", kProbability, *f.prob_none, {});
+  if (f.prob_above_mean) {
+    num("probability of exceeding the mean", kProbability, *f.prob_above_mean, {});
+  }
+  for (std::size_t i = 0; i < f.points.size(); ++i) num("tons", kTons, f.points[i], kFigureLevels[i]);
+}
+
+// The items of a region's figures: the method and the basis.
+constexpr std::string_view kPearsonUnconditional = "pearson, unconditional";
+constexpr std::string_view kPearsonConditional = "pearson, where a deposit occurs";
+constexpr std::string_view kSimulatedUnconditional = "simulated, unconditional";
+constexpr std::string_view kSimulatedConditional = "simulated, where a deposit occurs";
 
 }  // namespace
 
@@ -65,23 +104,23 @@ std::string number_text(double v) {
 CsvWriter::CsvWriter(std::string path, const Run& run) : file_(std::move(path)) {
   buffer_ += kHead;
   buffer_ += '\n';
-  const auto text = [&](std::string quantity, const std::string& value, std::string item = {}) {
-    put(Key{std::nullopt, 0, 0, Table::run, std::move(item), std::move(quantity), std::nullopt}, "",
-        value);
+  const auto key = [](std::string quantity, std::string item = {}) {
+    return Key{std::nullopt, 0, 0, Table::run, std::move(item), std::move(quantity), std::nullopt};
   };
-  text("version", run.version);
-  text("started", run.started);
+  put(key("version"), "", "", std::nullopt, run.version);
+  put(key("started"), "", "", std::nullopt, run.started);
   // The options in their order, each numbered.
   for (std::size_t i = 0; i < run.options.size(); ++i) {
-    text("option", run.options[i], std::to_string(i + 1));
+    put(key("option", std::to_string(i + 1)), "", "", std::nullopt, run.options[i]);
   }
-  text("seed", std::to_string(run.seed));
-  text("trials", std::to_string(run.trials));
-  text("threads", std::to_string(run.threads));
+  put(key("seed"), "", kNoUnit, static_cast<double>(run.seed));
+  put(key("trials"), "", kCount, static_cast<double>(run.trials));
+  put(key("threads"), "", kCount, static_cast<double>(run.threads));
   flush();
 }
 
-void CsvWriter::put(const Key& key, const std::string& region_name, std::string_view value) {
+void CsvWriter::put(const Key& key, const std::string& region_name, std::string_view unit,
+                    std::optional<double> value, std::string_view text) {
   if (key.region) buffer_ += std::to_string(*key.region);
   buffer_ += ',';
   if (key.region) append_field(buffer_, region_name);
@@ -98,7 +137,11 @@ void CsvWriter::put(const Key& key, const std::string& region_name, std::string_
   buffer_ += ',';
   if (key.level) buffer_ += number_text(*key.level);
   buffer_ += ',';
-  append_field(buffer_, value);
+  append_field(buffer_, unit);
+  buffer_ += ',';
+  if (value) buffer_ += number_text(*value);
+  buffer_ += ',';
+  append_field(buffer_, text);
   buffer_ += '\n';
 }
 
@@ -110,96 +153,107 @@ void CsvWriter::flush() {
 
 void CsvWriter::factor(const Factor& f) {
   const std::string item = factor_name(f);
+  const std::string_view unit = factor_unit(f.input);
   const auto key = [&](const std::string& quantity, std::optional<double> level = {}) {
     return Key{f.region.number, 0, f.entry, Table::factor, item, quantity, level};
   };
-  const auto num = [&](const std::string& quantity, double v, std::optional<double> level = {}) {
-    put(key(quantity, level), f.region.name, number_text(v));
+  const auto num = [&](const std::string& quantity, std::string_view u, double v,
+                       std::optional<double> level = {}) {
+    put(key(quantity, level), f.region.name, u, v);
   };
-  num("lower level", f.lower_level);
-  num("x lower", f.x_lower, f.lower_level / 100.0);
-  num("mode", f.mode);
-  num("upper level", f.upper_level);
-  num("x upper", f.x_upper, f.upper_level / 100.0);
-  num("mean", f.mean);
-  num("cv", f.cv);
-  num("skewness", f.skewness);
-  num("kurtosis", f.kurtosis);
-  put(key("law"), f.region.name, law_name(f.law));
+  num("lower level", kPerCent, f.lower_level);
+  num("x lower", unit, f.x_lower, f.lower_level / 100.0);
+  num("mode", unit, f.mode);
+  num("upper level", kPerCent, f.upper_level);
+  num("x upper", unit, f.x_upper, f.upper_level / 100.0);
+  num("mean", unit, f.mean);
+  num("cv", kNoUnit, f.cv);
+  num("skewness", kNoUnit, f.skewness);
+  num("kurtosis", kNoUnit, f.kurtosis);
+  put(key("law"), f.region.name, "", std::nullopt, law_name(f.law));
   if (f.law == Law::normal) {
-    num("mu", f.mu);
-    num("sigma", f.sigma);
+    num("mu", unit, f.mu);
+    num("sigma", unit, f.sigma);
   } else if (is_lognormal(f.law)) {
-    num("mu", f.mu);
-    num("sigma", f.sigma);
-    num("tau", f.tau);
+    num("mu", "ln(" + std::string(unit) + ")", f.mu);
+    num("sigma", kNoUnit, f.sigma);
+    num("tau", unit, f.tau);
   }
   if (f.truncated) {
-    num("truncated from", f.trunc_low);
-    num("truncated to", f.trunc_high);
-    num("truncation applied", f.truncation_applied ? 1.0 : 0.0);
+    num("truncated from", unit, f.trunc_low);
+    num("truncated to", unit, f.trunc_high);
+    num("truncation applied", kFlag, f.truncation_applied ? 1.0 : 0.0);
   }
-  if (f.prob_negative) num("probability of a negative value", *f.prob_negative);
-  if (f.out_of_range) num("out of range", 1.0);
+  if (f.prob_negative) num("probability of a negative value", kProbability, *f.prob_negative);
+  if (f.out_of_range) num("out of range", kFlag, 1.0);
   flush();
 }
 
 void CsvWriter::levels(const PercentLevels& l) {
-  const auto num = [&](const std::string& quantity, double v) {
-    put(Key{std::nullopt, 0, 0, Table::percent_levels, "", quantity, std::nullopt}, "",
-        number_text(v));
+  const auto num = [&](const std::string& quantity, std::string_view unit, double v) {
+    put(Key{std::nullopt, 0, 0, Table::percent_levels, "", quantity, std::nullopt}, "", unit, v);
   };
-  num("lower", l.lower);
-  num("upper", l.upper);
-  num("c1", l.c1);
-  num("c2", l.c2);
+  num("lower", kPerCent, l.lower);
+  num("upper", kPerCent, l.upper);
+  num("c1", "standard normal deviate", l.c1);
+  num("c2", "standard normal deviate", l.c2);
   flush();
 }
 
 void CsvWriter::report(const Report& r) {
-  const auto rows = [&](Table table, const std::string& item) -> Put {
-    return [&r, this, table, item](const std::string& quantity, double v,
-                                   std::optional<double> level) {
-      put(Key{r.region.number, r.number, 0, table, item, quantity, level}, r.region.name,
-          number_text(v));
+  const auto rows = [&](Table table, std::string_view item) -> Put {
+    return [&r, this, table, item = std::string(item)](const std::string& quantity,
+                                                       std::string_view unit, double v,
+                                                       std::optional<double> level) {
+      put(Key{r.region.number, r.number, 0, table, item, quantity, level}, r.region.name, unit, v);
     };
   };
   for (const Factor& f : r.factors) {
     const Put num = rows(Table::summary, label_name(f.label));
-    num("lower level", f.lower_level, {});
-    num("x lower", f.x_lower, f.lower_level / 100.0);
-    num("mode", f.mode, {});
-    num("upper level", f.upper_level, {});
-    num("x upper", f.x_upper, f.upper_level / 100.0);
-    num("mean", f.mean, {});
-    num("cv", f.cv, {});
-    num("skewness", f.skewness, {});
-    num("kurtosis", f.kurtosis, {});
+    const std::string_view unit = factor_unit(f.input);
+    num("lower level", kPerCent, f.lower_level, {});
+    num("x lower", unit, f.x_lower, f.lower_level / 100.0);
+    num("mode", unit, f.mode, {});
+    num("upper level", kPerCent, f.upper_level, {});
+    num("x upper", unit, f.x_upper, f.upper_level / 100.0);
+    num("mean", unit, f.mean, {});
+    num("cv", kNoUnit, f.cv, {});
+    num("skewness", kNoUnit, f.skewness, {});
+    num("kurtosis", kNoUnit, f.kurtosis, {});
   }
   moments_rows(rows(Table::endowment_moments, "conditional"), r.conditional);
   const Put unconditional = rows(Table::endowment_moments, "unconditional");
   moments_rows(unconditional, r.unconditional);
-  unconditional("probability of occurrence", r.po, {});
-  unconditional("probability of no endowment", 1.0 - r.po, {});
+  unconditional("probability of occurrence", kProbability, r.po, {});
+  unconditional("probability of no endowment", kProbability, 1.0 - r.po, {});
+
+  figures_rows(rows(Table::figures, kPearsonUnconditional), r.pearson_figures.unconditional);
+  figures_rows(rows(Table::figures, kPearsonConditional), r.pearson_figures.conditional);
+  if (r.simulated_figures) {
+    figures_rows(rows(Table::figures, kSimulatedUnconditional), r.simulated_figures->unconditional);
+    figures_rows(rows(Table::figures, kSimulatedConditional), r.simulated_figures->conditional);
+  }
+
   const Put pearson = rows(Table::pearson_percentiles, "");
   for (std::size_t j = 0; j < r.levels.size(); ++j) {
-    pearson("tons", r.pearson[j], r.levels[j]);
-    pearson("unconditional probability", r.unconditional_levels[j], r.levels[j]);
+    pearson("tons", kTons, r.pearson[j], decimal_level(j));
+    pearson("unconditional probability", kProbability, r.unconditional_levels[j], decimal_level(j));
   }
-  if (r.simulated) simulated_rows(rows(Table::simulated_percentiles, ""), *r.simulated, r.levels);
+  pearson("j-shaped curve", kFlag, r.pearson_j_shaped ? 1.0 : 0.0, {});
+  if (r.simulated) simulated_rows(rows(Table::simulated_percentiles, ""), *r.simulated);
   if (r.check) check_rows(rows(Table::pearson_check, "simulated percentiles"), *r.check);
   if (r.shares) {
     if (r.shares->conditional) {
       const auto& c = *r.shares->conditional;
       const Put num = rows(Table::sensitivity_shares, "conditional");
-      for (int k = 0; k < 4; ++k) num(label_name(input_label(kInputs[k])), c[k], {});
-      num("interaction", c[4], {});
+      for (int k = 0; k < 4; ++k) num(label_name(input_label(kInputs[k])), "share of the variance", c[k], {});
+      num("interaction", "share of the variance", c[4], {});
     }
     if (r.shares->unconditional) {
       const auto& c = *r.shares->unconditional;
       const Put num = rows(Table::sensitivity_shares, "unconditional");
-      for (int k = 0; k < 5; ++k) num(label_name(input_label(kInputs[k])), c[k], {});
-      num("interaction", c[5], {});
+      for (int k = 0; k < 5; ++k) num(label_name(input_label(kInputs[k])), "share of the variance", c[k], {});
+      num("interaction", "share of the variance", c[5], {});
     }
   }
   flush();
@@ -207,24 +261,36 @@ void CsvWriter::report(const Report& r) {
 
 void CsvWriter::total(const Total& t) {
   for (const RegionFigures& g : t.regions) {
-    const auto num = [&](const std::string& quantity, double v, std::optional<double> level = {}) {
-      put(Key{g.region.number, 0, 0, Table::totals_regions, "", quantity, level}, g.region.name,
-          number_text(v));
+    const auto rows = [&](std::string_view item) -> Put {
+      return [&g, this, item = std::string(item)](const std::string& quantity,
+                                                  std::string_view unit, double v,
+                                                  std::optional<double> level) {
+        put(Key{g.region.number, 0, 0, Table::totals_regions, item, quantity, level},
+            g.region.name, unit, v);
+      };
     };
-    num("mean", g.mean);
-    num("probability of no endowment", g.prob_none);
-    num("tons", g.p5, 0.05);
-    num("tons", g.p50, 0.5);
-    num("tons", g.p95, 0.95);
+    // The report whose factors are those the region enters the total with, if one is.
+    if (g.report > 0) rows("")("report", kNoUnit, g.report, {});
+    figures_rows(rows(kPearsonUnconditional), g.pearson.unconditional);
+    figures_rows(rows(kPearsonConditional), g.pearson.conditional);
+    if (g.simulated) {
+      figures_rows(rows(kSimulatedUnconditional), g.simulated->unconditional);
+      figures_rows(rows(kSimulatedConditional), g.simulated->conditional);
+    }
   }
-  const auto rows = [this](Table table, const std::string& item) -> Put {
-    return [this, table, item](const std::string& quantity, double v, std::optional<double> level) {
-      put(Key{std::nullopt, 0, 0, table, item, quantity, level}, "", number_text(v));
+  const auto rows = [this](Table table, std::string item) -> Put {
+    return [this, table, item = std::move(item)](const std::string& quantity,
+                                                 std::string_view unit, double v,
+                                                 std::optional<double> level) {
+      put(Key{std::nullopt, 0, 0, table, item, quantity, level}, "", unit, v);
     };
   };
   moments_rows(rows(Table::totals_moments, "unconditional"), t.moments);
+  figures_rows(rows(Table::totals_figures, "pearson"), t.pearson_figures);
   const Put pearson = rows(Table::totals_pearson_percentiles, "");
-  for (std::size_t j = 0; j < t.levels.size(); ++j) pearson("tons", t.pearson[j], t.levels[j]);
+  for (std::size_t j = 0; j < t.levels.size(); ++j) {
+    pearson("tons", kTons, t.pearson[j], decimal_level(j));
+  }
   for (const Dependence& d : t.simulated) {
     // A correlation of 1 asks for the fully dependent total every simulation shows: the
     // same table, written once.
@@ -232,11 +298,26 @@ void CsvWriter::total(const Total& t) {
     const std::string item = dependence_name(d);
     const Simulated& s = d.table;
     const Put num = rows(Table::totals_simulated, item);
-    simulated_rows(num, s, t.levels);
-    if (s.prob_zero) num("probability of zero", *s.prob_zero, {});
-    if (s.mean) num("mean", *s.mean, {});
-    if (s.largest_change) num("largest change of a correlation", *s.largest_change, {});
+    simulated_rows(num, s);
+    if (s.prob_zero) num("probability of zero", kProbability, *s.prob_zero, {});
+    if (s.mean) num("mean", kTons, *s.mean, {});
+    if (s.largest_change) {
+      num("largest change of a correlation", kNoUnit, *s.largest_change, {});
+    }
+    figures_rows(rows(Table::totals_figures, "simulated, " + item), d.figures);
     if (d.check) check_rows(rows(Table::pearson_check, "totals simulated: " + item), *d.check);
+    // The correlations the regions were joined by, pair by pair.
+    const std::size_t n = t.regions.size();
+    if (d.correlations.size() == n * n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const RegionFigures& a = t.regions[i];
+        for (std::size_t j = 0; j < n; ++j) {
+          put(Key{a.region.number, 0, 0, Table::correlation_matrix, item,
+                  "with region " + std::to_string(t.regions[j].region.number), std::nullopt},
+              a.region.name, kNoUnit, d.correlations[i * n + j]);
+        }
+      }
+    }
   }
   flush();
 }

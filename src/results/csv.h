@@ -1,12 +1,14 @@
 // The results as one tidy CSV table (RFC 4180, a head row, UTF-8, LF line ends): one row per
-// number, with its key (results/key.h: the region, number and name as entered, the report,
-// the factor entry, the table, the item of the table it belongs to, the quantity, the level
-// where there is one) and the value. Numbers are written in full precision, the shortest
-// digits that read back to the same double (NaN, Inf and -Inf for values that are not
-// finite). The rows go out as the session makes them, to a temporary file beside the one
-// named, which finish() renames over it.
+// number or text, with its key (results/key.h: the region, number and name as entered, the
+// report, the factor entry, the table, the item of the table it belongs to, the quantity,
+// the level where there is one), its unit, and its value: a number in the value column, in
+// full precision (the shortest digits that read back to the same double; NaN, Inf and -Inf
+// for values that are not finite), or a text in the text column. Levels are the decimal
+// levels the user reads (0.05, 0.1, ...). The rows go out as the session makes them, to a
+// temporary file beside the one named, which finish() renames over it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,7 @@ std::string number_text(double v);
 class CsvWriter : public Sink {
  public:
   static constexpr std::string_view kHead =
-      "region,region_name,report,entry,table,item,quantity,level,value";
+      "region,region_name,report,entry,table,item,quantity,level,unit,value,text";
 
   // Creates the temporary file and writes the head row and the run record; throws
   // FileError when the file cannot be created.
@@ -35,7 +37,8 @@ class CsvWriter : public Sink {
   void finish() override;
 
  private:
-  void put(const Key& key, const std::string& region_name, std::string_view value);
+  void put(const Key& key, const std::string& region_name, std::string_view unit,
+           std::optional<double> value, std::string_view text = {});
   void flush();
 
   OutputFile file_;

@@ -99,8 +99,8 @@ std::string three_points(const Levels& levels, const Levels& x,
   for (const double p : kPoints) {
     if (!s.empty()) s += " · ";
     const auto j = level_index(levels, p);
-    s += level_element("span", j ? levels[*j] : p) + " %: ";
-    s += j ? span(x[*j], key(levels[*j])) : std::string("–");
+    s += level_element("span", p) + " %: ";
+    s += j ? span(x[*j], key(decimal_level(*j))) : std::string("–");
   }
   return s + " t";
 }
@@ -180,7 +180,7 @@ CumulativeChart region_chart(const Report& r) {
     k.x.assign(x.begin(), x.end());
     k.y.assign(r.unconditional_levels.begin(), r.unconditional_levels.end());
     for (const double p : kPoints) {
-      if (const auto j = level_index(r.levels, p)) k.marks.push_back({*j, r.levels[*j]});
+      if (const auto j = level_index(r.levels, p)) k.marks.push_back({*j, decimal_level(*j)});
     }
     k.square_marks = squares;
     k.label_marks = !squares;
@@ -238,7 +238,7 @@ CumulativeChart totals_chart(const Total& t) {
   p.x.assign(t.pearson.begin(), t.pearson.end());
   p.y.assign(t.levels.begin(), t.levels.end());
   for (const double q : kPoints) {
-    if (const auto j = level_index(t.levels, q)) p.marks.push_back({*j, t.levels[*j]});
+    if (const auto j = level_index(t.levels, q)) p.marks.push_back({*j, decimal_level(*j)});
   }
   p.label_marks = true;
   c.curves.push_back(p);
@@ -251,7 +251,7 @@ CumulativeChart totals_chart(const Total& t) {
     k.x.assign(d.table.x.begin(), d.table.x.end());
     k.y.assign(t.levels.begin(), t.levels.end());
     for (const double q : kPoints) {
-      if (const auto j = level_index(t.levels, q)) k.marks.push_back({*j, t.levels[*j]});
+      if (const auto j = level_index(t.levels, q)) k.marks.push_back({*j, decimal_level(*j)});
     }
     k.square_marks = true;
     c.curves.push_back(k);
@@ -468,7 +468,7 @@ std::string HtmlWriter::percentiles_table(const Report& r) {
   }
   s += "</tr></thead><tbody>";
   for (std::size_t j = 0; j < r.levels.size(); ++j) {
-    const double p = r.levels[j];
+    const double p = decimal_level(j);
     s += "<tr>" + level_cell(p) +
          td(r.unconditional_levels[j],
             report_key(r, Table::pearson_percentiles, "", "unconditional probability", p)) +
@@ -546,18 +546,23 @@ std::string HtmlWriter::totals_regions_table(const Total& t) {
       "none</th><th class=\"n\">5 %</th><th class=\"n\">50 %</th><th class=\"n\">95 %</th>"
       "</tr></thead><tbody>";
   for (const RegionFigures& g : t.regions) {
+    // The simulated figures when there are any, else those of the Pearson curve.
+    const bool simulated = g.simulated.has_value();
+    const Figures& f = simulated ? g.simulated->unconditional : g.pearson.unconditional;
+    const std::string item = simulated ? "simulated, unconditional" : "pearson, unconditional";
     const auto key = [&](const char* q, std::optional<double> level = {}) {
-      return Key{g.region.number, 0, 0, Table::totals_regions, "", q, level};
+      return Key{g.region.number, 0, 0, Table::totals_regions, item, q, level};
     };
-    s += "<tr><th>" + region_heading(g.region) + "</th>" + td(g.mean, key("mean")) +
-         td(g.prob_none, key("probability of no endowment")) + td(g.p5, key("tons", 0.05)) +
-         td(g.p50, key("tons", 0.5)) + td(g.p95, key("tons", 0.95)) + "</tr>";
+    s += "<tr><th>" + region_heading(g.region) + "</th>" + td(f.mean, key("mean")) +
+         (f.prob_none ? td(*f.prob_none, key("probability of no endowment")) : "<td></td>");
+    for (std::size_t i = 0; i < 3; ++i) s += td(f.points[i], key("tons", kFigureLevels[i]));
+    s += "</tr>";
   }
   const auto points = [&](const Levels& x, Table table, const std::string& item) {
     std::string cells;
     for (const double p : kPoints) {
       const auto j = level_index(t.levels, p);
-      cells += j ? td(x[*j], totals_key(table, item, "tons", t.levels[*j])) : "<td></td>";
+      cells += j ? td(x[*j], totals_key(table, item, "tons", decimal_level(*j))) : "<td></td>";
     }
     return cells;
   };
@@ -590,7 +595,7 @@ std::string HtmlWriter::totals_percentiles_table(const Total& t) {
   }
   s += "</tr></thead><tbody>";
   for (std::size_t j = 0; j < t.levels.size(); ++j) {
-    const double p = t.levels[j];
+    const double p = decimal_level(j);
     s += "<tr>" + level_cell(p) +
          td(t.pearson[j], totals_key(Table::totals_pearson_percentiles, "", "tons", p));
     for (const Dependence& d : t.simulated) {

@@ -40,10 +40,13 @@ std::string_view table_name(Table table) {
     case Table::simulated_percentiles: return "simulated percentiles";
     case Table::pearson_check: return "pearson check";
     case Table::sensitivity_shares: return "sensitivity shares";
+    case Table::figures: return "figures";
     case Table::totals_regions: return "totals regions";
+    case Table::totals_figures: return "totals figures";
     case Table::totals_moments: return "totals moments";
     case Table::totals_pearson_percentiles: return "totals pearson percentiles";
     case Table::totals_simulated: return "totals simulated";
+    case Table::correlation_matrix: return "correlation matrix";
   }
   return "";
 }

@@ -77,10 +77,13 @@ enum class Table {
   simulated_percentiles,
   pearson_check,
   sensitivity_shares,
+  figures,
   totals_regions,
+  totals_figures,
   totals_moments,
   totals_pearson_percentiles,
   totals_simulated,
+  correlation_matrix,
 };
 std::string_view table_name(Table table);  // "run", "percent levels", ...
 
@@ -106,6 +109,28 @@ struct Simulated {
   std::optional<double> prob_zero, mean;  // the totals' record of the zero chance and mean
   std::optional<double> largest_change;   // the pairs' matrix was replaced by the nearest
 };
+
+// The headline figures of an endowment, on one basis: unconditional (the endowment E, with
+// its atom at zero where no deposit occurs) or where a deposit occurs (U). A figure that
+// the method behind it cannot give is absent.
+struct Figures {
+  double mean = 0;
+  std::optional<double> sd;
+  std::optional<double> prob_none;        // the chance of no endowment (unconditional only)
+  std::optional<double> prob_above_mean;  // the chance of exceeding the mean
+  std::array<double, 3> points{};         // at the cumulative levels 0.05, 0.5, 0.95
+};
+inline constexpr std::array<double, 3> kFigureLevels{0.05, 0.5, 0.95};
+
+// A region's figures on both bases, by one method (the Pearson curve or the simulation).
+struct Basis {
+  Figures unconditional, conditional;
+};
+
+// The decimal level j of the 19 levels (0-based): (j + 1) / 20, exactly as the user reads
+// it. The Pearson table is tabulated at its own single-precision levels; the writers show
+// every level as this.
+inline double decimal_level(std::size_t j) { return static_cast<double>(j + 1) / 20.0; }
 
 // Where the Pearson table misleads.
 struct PearsonCheck {
@@ -136,8 +161,15 @@ struct Report {
   std::vector<Factor> entries;
   double po = 1;
   Moments conditional, unconditional;
-  Levels levels{}, pearson{}, unconditional_levels{};  // pearson: as printed (5 digits)
-  std::optional<Simulated> simulated;                   // as printed (5 digits)
+  // The Pearson table's single-precision levels, U's Pearson percentiles at them (in full;
+  // the console prints them to 5 digits) and their unconditional probabilities.
+  Levels levels{}, pearson{}, unconditional_levels{};
+  std::optional<Simulated> simulated;  // U's sample quantiles at the decimal levels, in full
+  Basis pearson_figures;               // from the Pearson curve itself, not from its table
+  std::optional<Basis> simulated_figures;
+  // The fitted curve's mode lies at an end of its support: a J-shaped curve, whose table
+  // near that end is a straight line across its steepest part.
+  bool pearson_j_shaped = false;
   std::optional<PearsonCheck> check;
   std::optional<Shares> shares;
 };
@@ -145,6 +177,10 @@ struct Report {
 // One simulated total: how the regions depend on each other, and its table.
 struct Dependence {
   enum class Kind { fully_dependent, independent, correlation, pairs_file };
+  Figures figures;  // of the total, unconditional
+  // The correlations the regions were joined by (row by row, n by n), for a total
+  // simulated jointly.
+  std::vector<double> correlations;
   Kind kind = Kind::fully_dependent;
   // Asked for by a dependence option; the fully dependent total every simulation shows is
   // not (the same total asked for by a correlation of 1 is).
@@ -158,17 +194,19 @@ struct Dependence {
 // "pairs file".
 std::string dependence_name(const Dependence& d);
 
-// A region's figures beside the total's.
+// A region as it enters the total: with its factors as they stand at its close.
 struct RegionFigures {
   RegionId region;
-  double mean = 0, prob_none = 0;  // 1 - PO
-  double p5 = 0, p50 = 0, p95 = 0;  // Pearson percentiles of its unconditional endowment
+  int report = 0;  // the number of its last report when its factors are those (else 0)
+  Basis pearson;
+  std::optional<Basis> simulated;
 };
 
 struct Total {
   std::vector<RegionFigures> regions;  // every region of the session, in order
   Moments moments;
   Levels levels{}, pearson{};
+  Figures pearson_figures;
   std::vector<Dependence> simulated;
 };
 

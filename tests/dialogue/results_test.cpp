@@ -168,7 +168,7 @@ class ConsoleReader {
       ADD_FAILURE() << "no CSV row " << key << " for " << token;
       return;
     }
-    const std::string wanted = level ? results::number_text(levels_[*level]) : std::string();
+    const std::string wanted = level ? results::number_text(results::decimal_level(*level)) : std::string();
     const std::string* value = nullptr;
     for (const auto& [lv, v] : it->second) {
       if (!level || lv == wanted) value = &v;
@@ -385,7 +385,6 @@ class ConsoleReader {
   }
 
   const CsvByKey& csv_;
-  const std::array<double, 19> levels_ = pearson_levels();
   int region_ = 0, report_ = 0, factor_ = -1, levels_record_ = -1, checked_ = 0;
   bool in_totals_ = false, in_block_ = false;
   Place moments_, table_;
@@ -436,23 +435,34 @@ TEST(CsvResults, ATidyTableWithTheRunRecord) {
   const auto rows = testing::parse_csv(r.csv);
   ASSERT_GT(rows.size(), 50u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"region", "region_name", "report", "entry", "table",
-                                               "item", "quantity", "level", "value"}));
-  for (const auto& row : rows) ASSERT_EQ(row.size(), 9u);
+                                               "item", "quantity", "level", "unit", "value",
+                                               "text"}));
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 11u);
   EXPECT_EQ(rows[1][testing::kTable], "run");
   EXPECT_EQ(rows[1][testing::kQuantity], "version");
-  std::map<std::string, std::string> by_key;
-  for (const auto& row : rows) {
-    EXPECT_TRUE(by_key.emplace(testing::key_of(row), row[testing::kValue]).second)
+  std::map<std::string, std::string> by_key, unit_of;
+  for (const auto& row : std::vector(rows.begin() + 1, rows.end())) {
+    // A number or a text, never both; a unit for every number.
+    EXPECT_NE(row[testing::kValue].empty(), row[testing::kText].empty()) << testing::key_of(row);
+    if (!row[testing::kValue].empty()) EXPECT_FALSE(row[testing::kUnit].empty()) << testing::key_of(row);
+    const std::string value = row[testing::kValue].empty() ? row[testing::kText] : row[testing::kValue];
+    EXPECT_TRUE(by_key.emplace(testing::key_of(row), value).second)
         << "one row per key: " << testing::key_of(row);
+    unit_of[testing::key_of(row)] = row[testing::kUnit];
   }
   bool named = false;
   for (const auto& row : rows) named = named || (row[0] == "1" && row[1] == "SAN JUAN, \"NM\"");
   const bool law = by_key["1||1|factor|AREA|law|"] == "lognormal";
-  const bool pearson = by_key["1|1||pearson percentiles||tons|0.05000000074505806"] == "1.0199";
-  const bool interval = by_key.count("1|1||simulated percentiles||ci low|0.05000000074505806") == 1;
+  // The values computed, not the console's rounding, at the decimal levels.
+  const std::string pearson = by_key["1|1||pearson percentiles||tons|0.05"];
+  EXPECT_NE(pearson, "");
+  EXPECT_NE(pearson, "1.0199");
+  EXPECT_NEAR(std::stod(pearson), 1.0199, 0.00005);
+  EXPECT_EQ(unit_of["1|1||pearson percentiles||tons|0.05"], "tons of U3O8");
+  EXPECT_EQ(unit_of["1||1|factor|AREA|x lower|0.05"], "square miles");
+  const bool interval = by_key.count("1|1||simulated percentiles||ci low|0.05") == 1;
   EXPECT_TRUE(named) << "the name as entered, quoted where it must be";
   EXPECT_TRUE(law);
-  EXPECT_TRUE(pearson) << "the level and the value in full precision";
   EXPECT_TRUE(interval);
   EXPECT_NE(r.csv.find("\"SAN JUAN, \"\"NM\"\"\""), std::string::npos);
 }

@@ -111,19 +111,19 @@ def main():
 
     dom = page_render.dump_dom(chromium, page)
     shown = data_values(dom)
-    values = {row[7] for row in rows[1:]} | {row[8] for row in rows[1:]}
+    values = {row[7] for row in rows[1:]} | {row[9] for row in rows[1:]} | {row[10] for row in rows[1:]}
     check(len(shown) > 700, "the DOM holds the numbers (%d data-value attributes)" % len(shown))
     strangers = sorted({v for v in shown if v not in values})
     check(not strangers, "every data-value of the DOM is a value of the CSV: " + " ".join(strangers[:10]))
-    by_key = {key_of(row): row[8] for row in rows[1:]}
+    by_key = {key_of(row): row[9] or row[10] for row in rows[1:]}
     keyed = keyed_values(dom)
     wrong = ["%s=%s" % (k, v) for v, k in keyed if by_key.get(k) != v]
     check(len(keyed) > 700 and not wrong,
           "every keyed number of the DOM is its CSV row's value (%d): %s" % (len(keyed), "; ".join(wrong[:5])))
     shown_keys = {k for _, k in keyed}
-    tables = {"pearson percentiles", "simulated percentiles", "totals regions",
+    tables = {"pearson percentiles", "simulated percentiles",
               "totals pearson percentiles", "totals simulated"}
-    wanted = [row for row in rows[1:] if row[4] in tables]
+    wanted = [row for row in rows[1:] if row[4] in tables and row[6] != "j-shaped curve"]
     missing = [key_of(row) for row in wanted if key_of(row) not in shown_keys]
     check(len(wanted) > 400 and not missing,
           "every percentile and total of the CSV is in the DOM by its key (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
@@ -162,9 +162,10 @@ def main():
         check('<span class="number">Region 1</span> ONE</h2>' in dom and "TWO" not in dom,
               "the page holds the region reported before the error and nothing after it")
         shown = dict((k, v) for v, k in keyed_values(dom))
-        percentiles = [row for row in rows if row[4] in ("pearson percentiles", "simulated percentiles")]
+        percentiles = [row for row in rows if row[4] in ("pearson percentiles", "simulated percentiles")
+                       and row[6] != "j-shaped curve"]
         check(len(percentiles) == 19 * 2 + 1 + 19 * 3 and
-              all(shown.get(key_of(row)) == row[8] for row in percentiles),
+              all(shown.get(key_of(row)) == row[9] for row in percentiles),
               "its percentiles in the CSV and on the page by their keys (%d)" % len(percentiles))
 
     print("browser check: %s (%s)" % ("passed" if not failures else "%d failed" % len(failures), chromium))

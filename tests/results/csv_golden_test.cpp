@@ -1,6 +1,6 @@
 // The CSV of two whole sessions against golden files, row by row by key (region, report,
-// entry, table, item, quantity, level): a value in the wrong row or at the wrong level, a
-// row missing or one too many, fails. The run record's rows that differ between runs and
+// entry, table, item, quantity, level): a value or a unit in the wrong row or at the wrong
+// level, a row missing or one too many, fails. The run record's rows that differ between runs and
 // machines (version, start, threads, the files' names) are left out of the comparison.
 #include <gtest/gtest.h>
 
@@ -35,12 +35,15 @@ std::map<std::string, std::string> rows_by_key(const std::string& csv, const std
     if (row[testing::kTable] == "run") {
       const std::string& q = row[testing::kQuantity];
       if (q == "version" || q == "started" || q == "threads") continue;
-      if (q == "option" && (row[testing::kValue].starts_with("--csv=") ||
-                            row[testing::kValue].starts_with("--html="))) {
+      if (q == "option" && (row[testing::kText].starts_with("--csv=") ||
+                            row[testing::kText].starts_with("--html="))) {
         continue;
       }
     }
-    EXPECT_TRUE(out.emplace(testing::key_of(row), row[testing::kValue]).second)
+    // The unit, the number and the text of the row.
+    const std::string content =
+        row[testing::kUnit] + " | " + row[testing::kValue] + " | " + row[testing::kText];
+    EXPECT_TRUE(out.emplace(testing::key_of(row), content).second)
         << what << ": two rows of key " << testing::key_of(row);
   }
   return out;

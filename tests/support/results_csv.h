@@ -10,7 +10,10 @@
 namespace endow::testing {
 
 // The columns of the CSV, in their order.
-enum Column { kRegion, kRegionName, kReport, kEntry, kTable, kItem, kQuantity, kLevel, kValue, kColumns };
+enum Column {
+  kRegion, kRegionName, kReport, kEntry, kTable, kItem, kQuantity, kLevel, kUnit, kValue, kText,
+  kColumns
+};
 
 // RFC 4180 records of a text with LF line ends.
 inline std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
