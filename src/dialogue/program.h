@@ -37,6 +37,7 @@ class Program {
   bool out_of_range(int k, const std::array<double, 3>& entered) const;
   void report();               // task U
   results::Shares variance_shares() const;  // with the sensitivity option
+  std::array<std::array<double, 2>, 5> mean_swings() const;
   void percent_levels();       // task %
   void toggle_switch();        // task * with the access code
   void totals();               // task S with two or more regions

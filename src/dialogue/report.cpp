@@ -61,6 +61,7 @@ void Program::report() {
       r.check = pearson_check(printed_pearson, printed_simulated);
     }
   }
+  r.swings = mean_swings();
   st_.CURRENT_REPORT = r.number;
   if (settings_.sensitivity) r.shares = variance_shares();
 
@@ -82,6 +83,23 @@ results::Shares Program::variance_shares() const {
                          v.E_INTER};
   }
   out.occurrence_not_a_probability = v.E_NONE == None::kNotAProbability;
+  return out;
+}
+
+// The mean of E = PO A F T G / 100 with one factor at its lower or upper point and the
+// others at their means (the factors are independent, so the mean is the product of theirs).
+std::array<std::array<double, 2>, 5> Program::mean_swings() const {
+  const auto& fa = st_.factor;
+  std::array<std::array<double, 2>, 5> out{};
+  for (int k = 0; k < kFactors; ++k) {
+    for (int side = 0; side < 2; ++side) {
+      double m = 0.01;
+      for (int i = 0; i < kFactors; ++i) {
+        m *= i != k ? fa[i].FMEAN : (side == 0 ? fa[i].X1 : fa[i].X2);
+      }
+      out[k][side] = m;
+    }
+  }
   return out;
 }
 

@@ -61,6 +61,14 @@ void moments_rows(const Put& num, const Moments& m) {
 // A simulated table: its trials, and the value and interval at each decimal level.
 void simulated_rows(const Put& num, const Simulated& s) {
   num("trials", kCount, static_cast<double>(s.trials), {});
+  if (s.log_density) {
+    const LogDensity& d = *s.log_density;
+    for (std::size_t i = 0; i < d.density.size(); ++i) {
+      // Each bin by its lower end in log10 tons.
+      const double from = d.log10_low + d.log10_width * static_cast<double>(i);
+      num("density of log10 tons from " + number_text(from), "per log10 ton", d.density[i], {});
+    }
+  }
   for (std::size_t j = 0; j < s.x.size(); ++j) {
     const double level = decimal_level(j);
     num("tons", kTons, s.x[j], level);
@@ -240,6 +248,11 @@ void CsvWriter::report(const Report& r) {
     pearson("unconditional probability", kProbability, r.unconditional_levels[j], decimal_level(j));
   }
   pearson("j-shaped curve", kFlag, r.pearson_j_shaped ? 1.0 : 0.0, {});
+  for (std::size_t k = 0; k < r.swings.size(); ++k) {
+    const Put num = rows(Table::mean_swings, label_name(input_label(kInputs[k])));
+    num("mean at the lower point", kTons, r.swings[k][0], {});
+    num("mean at the upper point", kTons, r.swings[k][1], {});
+  }
   if (r.simulated) simulated_rows(rows(Table::simulated_percentiles, ""), *r.simulated);
   if (r.check) check_rows(rows(Table::pearson_check, "simulated percentiles"), *r.check);
   if (r.shares) {

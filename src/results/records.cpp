@@ -40,6 +40,7 @@ std::string_view table_name(Table table) {
     case Table::simulated_percentiles: return "simulated percentiles";
     case Table::pearson_check: return "pearson check";
     case Table::sensitivity_shares: return "sensitivity shares";
+    case Table::mean_swings: return "mean swings";
     case Table::figures: return "figures";
     case Table::totals_regions: return "totals regions";
     case Table::totals_figures: return "totals figures";

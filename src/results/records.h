@@ -77,6 +77,7 @@ enum class Table {
   simulated_percentiles,
   pearson_check,
   sensitivity_shares,
+  mean_swings,
   figures,
   totals_regions,
   totals_figures,
@@ -103,9 +104,18 @@ inline std::string factor_name(const Factor& f) {
 
 // A simulated table: the sample quantiles at the 19 levels with a distribution-free 95 %
 // interval of each (order statistics at the ranks k -+ 1.96 sqrt(N p (1 - p))).
+// The density of log10 of the endowment where it is positive, from a simulation: bins of
+// equal width in log10 tons from log10_low, each the fraction of the trials in it per unit
+// of log10 tons (unconditional: scaled by the chance of occurrence).
+struct LogDensity {
+  double log10_low = 0, log10_width = 0;
+  std::vector<double> density;
+};
+
 struct Simulated {
   std::uint64_t trials = 0;
   Levels x{}, low{}, high{};
+  std::optional<LogDensity> log_density;
   std::optional<double> prob_zero, mean;  // the totals' record of the zero chance and mean
   std::optional<double> largest_change;   // the pairs' matrix was replaced by the nearest
 };
@@ -170,6 +180,9 @@ struct Report {
   // The fitted curve's mode lies at an end of its support: a J-shaped curve, whose table
   // near that end is a straight line across its steepest part.
   bool pearson_j_shaped = false;
+  // The mean of E with each factor (A, F, T, G, PO) moved to its lower and to its upper
+  // point, the others at their means: the swing of the mean in tons (a tornado).
+  std::array<std::array<double, 2>, 5> swings{};
   std::optional<PearsonCheck> check;
   std::optional<Shares> shares;
 };
