@@ -2,6 +2,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/edit.h"
 
 namespace endow {
 
@@ -27,18 +29,15 @@ using Fault = ConsoleError::Fault;
   throw ConsoleError(name, fault, typed);
 }
 
-// The typed text as the retry record quotes it: at most 40 characters (then "..."), and a
-// control character shown as "?" so that it cannot act on the terminal.
+// The typed text as the retry record quotes it: at most 40 characters (then "...", the cut
+// kept off the middle of a UTF-8 sequence), shown as printable() shows a text.
 std::string quoted(std::string_view typed) {
   constexpr std::size_t kShown = 40;
-  std::string q = "\"";
-  for (std::size_t i = 0; i < typed.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(typed[i]);
-    q.push_back(c < 0x20 || c == 0x7f ? '?' : typed[i]);
+  std::size_t cut = std::min(typed.size(), kShown);
+  if (cut < typed.size()) {
+    while (cut > 0 && (static_cast<unsigned char>(typed[cut]) & 0xc0) == 0x80) --cut;
   }
-  if (typed.size() > kShown) q.append("...");
-  q.push_back('"');
-  return q;
+  return "\"" + printable(typed.substr(0, cut)) + (cut < typed.size() ? "...\"" : "\"");
 }
 
 // The retry record (column 1 is the carriage-control column): the fault and what was typed.
