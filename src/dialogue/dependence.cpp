@@ -169,17 +169,26 @@ void Program::render_dependence(const results::Dependence& d, const Levels& PLEV
   if (d.check) write_pearson_check(con_, *d.check);
 }
 
-// A pair that names no region would otherwise be ignored in silence.
+// A pair that names no region would otherwise be ignored in silence: the first ten names
+// that match no region, each with its line, then how many more there are.
 void Program::unmatched_pairs() {
+  static const Layout kFarLine{R"~(" WARNING : PAIRS FILE LINE " I10 " NAMES NO REGION : " A20)~"};
+  static const Layout kMore{R"~(" WARNING : PAIRS FILE NAMES NO REGION" I10 " MORE TIMES")~"};
+  constexpr std::uint64_t kShown = 10;
+  std::uint64_t unmatched = 0;
   for (const PairRow& row : settings_.pairs) {
-    for (const std::string& name : {row.A, row.B}) {
+    for (const std::string_view name : {row.A, row.B}) {
       bool found = false;
       for (int i = 0; i < st_.NREG; ++i) found = found || bare(st_.RNAME[i]) == bare(name);
-      if (found) continue;
+      if (found || ++unmatched > kShown) continue;
       std::string shown(bare(name));
       shown.resize(20, ' ');
-      con_.write(kUnmatched, {row.LINE, std::string_view(shown)});
+      con_.write(row.LINE < 10000 ? kUnmatched : kFarLine, {row.LINE, std::string_view(shown)});
     }
+  }
+  if (unmatched > kShown) {
+    const std::uint64_t more = std::min<std::uint64_t>(unmatched - kShown, 2147483647);
+    con_.write(kMore, {static_cast<std::int32_t>(more)});
   }
 }
 
