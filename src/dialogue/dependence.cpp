@@ -21,7 +21,25 @@ namespace {
 const Layout kFullyDependentRule{
     R"~(/ 1X 70("-") T15 " SIMULATED TOTAL, FULLY DEPENDENT REGIONS ")~"};
 const Layout kIndependentRule{R"~(/ 1X 70("-") T17 " SIMULATED TOTAL, INDEPENDENT REGIONS ")~"};
-const Layout kCorrelationRule{R"~(/ 1X 70("-") T19 " SIMULATED TOTAL, CORRELATION" F4.2 " ")~"};
+// The rule of a total under one correlation R, 0 < R < 1: R's shortest decimal with at least
+// two decimals (0.50, 0.995, 0.004), a shortest E form beyond 24 characters, and the text
+// centred as in the rules above, from column 36 - length / 2.
+Layout correlation_rule(double R) {
+  char buf[400];
+  auto end = std::to_chars(buf, buf + sizeof buf, R, std::chars_format::fixed).ptr;
+  std::string digits(buf, end);
+  if (digits.size() > 24) {
+    end = std::to_chars(buf, buf + sizeof buf, R, std::chars_format::scientific).ptr;
+    digits.assign(buf, end);
+    for (char& c : digits) c = c == 'e' ? 'E' : c;
+  } else {
+    if (digits.find('.') == std::string::npos) digits += '.';
+    digits.resize(std::max(digits.size(), digits.find('.') + 3), '0');
+  }
+  const std::string text = " SIMULATED TOTAL, CORRELATION " + digits + " ";
+  return Layout(R"~(/ 1X 70("-") T)~" + std::to_string(36 - text.size() / 2) + R"~( ")~" + text +
+                R"~(")~");
+}
 const Layout kPairsRule{R"~(/ 1X 70("-") T16 " SIMULATED TOTAL, CORRELATIONS BY PAIRS ")~"};
 // Under the rows of every simulated total.
 const Layout kZeroAndMean{R"~(" PROBABILITY OF A ZERO TOTAL :" F7.4 "   SIMULATED MEAN :" 1P E12.5)~"};
@@ -159,7 +177,7 @@ void Program::render_dependence(const results::Dependence& d, const Levels& PLEV
   } else if (d.correlation == 0.0) {
     write_simulated_head(con_, kIndependentRule, {}, trials);
   } else if (d.correlation > 0.0) {
-    write_simulated_head(con_, kCorrelationRule, {d.correlation}, trials);
+    write_simulated_head(con_, correlation_rule(d.correlation), {}, trials);
   } else {
     write_simulated_head(con_, kPairsRule, {}, trials);
   }

@@ -116,5 +116,38 @@ TEST(RegionNames, ControlCharactersShowAsQuestionMarksAndUtf8Passes) {
   EXPECT_EQ(records_with(o.out, "S\xc3\xa3O"), std::vector<std::string>{"S\xc3\xa3O?[2J?           "});
 }
 
+// A total under one correlation is labelled with the digits that tell it apart from the
+// others (the shortest decimal, at least two decimals), and every rule of the totals has its
+// text centred as the others: as many dashes on the right as on the left, or one or two more.
+TEST(DependenceRules, TheCorrelationInItsShortestDigitsCentred) {
+  const Outcome o = session("R\nNORTH\nA\n100 250 600\nR\nSOUTH\nA\n50 120 400\nS\n",
+                            {"--simulate=2000", "--seed=5",
+                             "--correlation=0.5,0.995,0.004,1e-05,0.123456789,1e-30,0,1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> rules = records_with(o.out, "SIMULATED TOTAL");
+  const std::vector<std::string> labels = {
+      "SIMULATED TOTAL, CORRELATION 0.50",
+      "SIMULATED TOTAL, CORRELATION 0.995",
+      "SIMULATED TOTAL, CORRELATION 0.004",
+      "SIMULATED TOTAL, CORRELATION 0.00001",
+      "SIMULATED TOTAL, CORRELATION 0.123456789",
+      "SIMULATED TOTAL, CORRELATION 1E-30",
+      "SIMULATED TOTAL, INDEPENDENT REGIONS",
+      "SIMULATED TOTAL, FULLY DEPENDENT REGIONS",
+  };
+  ASSERT_EQ(rules.size(), labels.size()) << o.out;
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    const std::string& r = rules[k];
+    EXPECT_EQ(r.size(), 70u) << r;
+    const std::size_t left = r.find(" SIMULATED");
+    const std::size_t right = r.size() - (r.find_last_not_of('-') + 1);
+    EXPECT_EQ(r.substr(left + 1, r.size() - left - right - 2), labels[k]) << r;
+    EXPECT_EQ(r.substr(0, left), std::string(left, '-')) << r;
+    EXPECT_TRUE(right == left + 1 || right == left + 2) << r;
+  }
+  // The label of the golden session's rules: 0.5 left 17 dashes and 18 on the right.
+  EXPECT_EQ(rules[0], std::string(17, '-') + " SIMULATED TOTAL, CORRELATION 0.50 " + std::string(18, '-'));
+}
+
 }  // namespace
 }  // namespace endow
