@@ -44,7 +44,9 @@ std::vector<std::string> records_with(const std::string& out, std::string_view w
 
 // A session of one region, NORTH BASIN, with the simulation and the pairs file `pairs`.
 Outcome one_region(const std::string& pairs) {
-  const std::string path = ::testing::TempDir() + "endow_dependence_pairs.csv";
+  // One file for each test: the tests may run at once, each in a process of its own.
+  const std::string path = ::testing::TempDir() + "endow_pairs_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
   std::ofstream(path, std::ios::binary) << pairs;
   Outcome o = session("R\nNORTH BASIN\nA\n100 250 600\nS\n",
                       {"--simulate=1000", "--seed=3", "--correlation-pairs=" + path});
