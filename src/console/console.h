@@ -20,7 +20,9 @@
 // not fail: the console prints one record naming the fault and quoting what was typed,
 // puts the targets of the read back to their values before it, sends again the records
 // written since the last read (its prompt) and reads again. The end of the input still
-// fails the read.
+// fails the read. A free-form read is also typed again when its last line holds more values
+// than the read takes (a person who types "10,000" means one value, not two), and while it
+// waits for the values a line did not give it says how many it still wants.
 //
 // Save. Every line of a read that completes is also written to the save stream, as typed
 // (its line end as LF), and the stream is flushed: the file replays the session.
@@ -45,19 +47,25 @@ class ConsoleError : public std::runtime_error {
  public:
   // The faults of a read that a person can put right by typing the line again; Other is
   // every other failure (the end of the input, an arithmetic fault of the dialogue).
-  enum class Fault { Other, Integer, Number, RepeatCount, NumberLength, Range, LineLength };
+  enum class Fault { Other, Integer, Number, RepeatCount, NumberLength, Range, LineLength, Values };
 
   explicit ConsoleError(const char* what) : std::runtime_error(what) {}
   ConsoleError(const char* what, Fault fault, std::string_view typed)
       : std::runtime_error(what), fault_(fault), typed_(typed) {}
+  // Fault::Values: the line holds `held` values where the read took `taken` from it.
+  ConsoleError(const char* what, std::string_view line, std::uint64_t held, std::uint64_t taken)
+      : std::runtime_error(what), fault_(Fault::Values), typed_(line), held_(held), taken_(taken) {}
 
   Fault fault() const { return fault_; }
   // The text that could not be read: the value, the field or the line.
   const std::string& typed() const { return typed_; }
+  std::uint64_t held() const { return held_; }
+  std::uint64_t taken() const { return taken_; }
 
  private:
   Fault fault_ = Fault::Other;
   std::string typed_;
+  std::uint64_t held_ = 0, taken_ = 0;
 };
 
 struct ConsoleOptions {
@@ -137,7 +145,8 @@ class Console {
   void read(const Layout& fields, std::span<const Target> targets);
 
   // Free-form read of numbers, over as many lines as it takes; values not given (empty
-  // values, a slash) leave their targets unchanged; the rest of the last line is discarded.
+  // values, a slash) leave their targets unchanged; the rest of the last line is discarded
+  // (with retry, a last line that holds more values than the read takes is typed again).
   void read_list(std::initializer_list<double*> targets);
   void read_list(std::span<double* const> targets);
 
@@ -160,6 +169,8 @@ class Console {
   // The read failed: rethrows unless it can be typed again; else reports the fault, drops
   // the lines of the read and sends the prompt again.
   void retry_or_rethrow(const ConsoleError& e);
+  // With retry: a record that is no part of the prompt (it is not sent again with it).
+  void note(const Layout& layout, std::initializer_list<Value> values);
   void spill();
 
   std::istream& in_;

@@ -133,8 +133,27 @@ void check_width(int w, int d) {
 std::string edit_A(std::string_view v, int w) {
   check_width(w, 0);
   const std::size_t width = static_cast<std::size_t>(w);
-  if (v.size() >= width) return std::string(v.substr(0, width));
-  return std::string(width - v.size(), ' ') + std::string(v);
+  if (v.size() >= width) return printable(v.substr(0, width));
+  return std::string(width - v.size(), ' ') + printable(v);
+}
+
+std::string printable(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      s.push_back('?');
+    } else if (c == 0xc2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      s.push_back('?');  // one character, one column, as the code it stands for
+      ++i;
+    } else {
+      s.push_back(text[i]);
+    }
+  }
+  return s;
 }
 
 std::string edit_I(std::int32_t v, int w) {

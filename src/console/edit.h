@@ -18,8 +18,14 @@
 
 namespace endow {
 
-// Aw: w >= L: w-L blanks then the value; w < L: the first w characters.
+// Aw: w >= L: w-L blanks then the value; w < L: the first w characters. The characters are
+// then shown as printable() shows them.
 std::string edit_A(std::string_view v, int w);
+
+// Text as the console shows it: each control character (the C0 codes, DEL, and the C1 codes
+// U+0080 to U+009F in their UTF-8 form) as one "?", so that no text typed or read from a
+// file acts on the terminal or splits a record; every other byte as it is (UTF-8 passes).
+std::string printable(std::string_view text);
 
 // Iw: optional "-" and the decimal digits.
 std::string edit_I(std::int32_t v, int w);

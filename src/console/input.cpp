@@ -2,6 +2,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/edit.h"
 
 namespace endow {
 
@@ -27,22 +29,30 @@ using Fault = ConsoleError::Fault;
   throw ConsoleError(name, fault, typed);
 }
 
-// The typed text as the retry record quotes it: at most 40 characters (then "..."), and a
-// control character shown as "?" so that it cannot act on the terminal.
+// The typed text as the retry record quotes it: at most 40 characters (then "...", the cut
+// kept off the middle of a UTF-8 sequence), shown as printable() shows a text.
 std::string quoted(std::string_view typed) {
   constexpr std::size_t kShown = 40;
-  std::string q = "\"";
-  for (std::size_t i = 0; i < typed.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(typed[i]);
-    q.push_back(c < 0x20 || c == 0x7f ? '?' : typed[i]);
+  std::size_t cut = std::min(typed.size(), kShown);
+  if (cut < typed.size()) {
+    while (cut > 0 && (static_cast<unsigned char>(typed[cut]) & 0xc0) == 0x80) --cut;
   }
-  if (typed.size() > kShown) q.append("...");
-  q.push_back('"');
-  return q;
+  return "\"" + printable(typed.substr(0, cut)) + (cut < typed.size() ? "...\"" : "\"");
 }
 
-// The retry record (column 1 is the carriage-control column): the fault and what was typed.
-std::string retry_record(const ConsoleError& e) {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A comma with a digit on each side: typed as a thousands separator, or as a decimal point.
+bool comma_between_digits(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (line[i] == ',' && is_digit(line[i - 1]) && is_digit(line[i + 1])) return true;
+  }
+  return false;
+}
+
+// The retry records (column 1 is the carriage-control column): the fault and what was
+// typed, and for a line of too many values with a comma between digits, what a comma is.
+std::vector<std::string> retry_records(const ConsoleError& e) {
   const std::string q = quoted(e.typed());
   std::string what;
   switch (e.fault()) {
@@ -52,9 +62,17 @@ std::string retry_record(const ConsoleError& e) {
     case Fault::NumberLength: what = q + " IS LONGER THAN 100 CHARACTERS"; break;
     case Fault::Range: what = q + " IS OUT OF RANGE"; break;
     case Fault::LineLength: what = "THE LINE " + q + " IS LONGER THAN 1048576 CHARACTERS"; break;
+    case Fault::Values:
+      what = "THE LINE " + q + " HOLDS " + std::to_string(e.held()) + " VALUES, NOT " +
+             std::to_string(e.taken());
+      break;
     case Fault::Other: what = e.what(); break;
   }
-  return " ERROR : " + what + " - TYPE IT AGAIN";
+  std::vector<std::string> records{" ERROR : " + what + " - TYPE IT AGAIN"};
+  if (e.fault() == Fault::Values && comma_between_digits(e.typed())) {
+    records.emplace_back(" NOTE : A COMMA SEPARATES VALUES, AS A BLANK DOES; A NUMBER HAS NONE");
+  }
+  return records;
 }
 
 std::string_view trimmed(std::string_view field) {
@@ -62,8 +80,6 @@ std::string_view trimmed(std::string_view field) {
   if (first == std::string_view::npos) return {};
   return field.substr(first, field.find_last_not_of(' ') + 1 - first);
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Iw field text: blanks ignored, then an optional sign and digits; nothing at all is 0.
 std::int32_t integer_field(std::string_view field) {
@@ -238,9 +254,15 @@ void Console::retry_or_rethrow(const ConsoleError& e) {
   lines_.clear();
   std::vector<std::string> prompt = std::move(prompt_);
   prompt_.clear();
-  send_record(retry_record(e));
-  prompt_.clear();  // the record is not part of the prompt
+  for (const std::string& record : retry_records(e)) send_record(record);
+  prompt_.clear();  // the records are not part of the prompt
   for (const std::string& record : prompt) send_record(record);
+}
+
+void Console::note(const Layout& layout, std::initializer_list<Value> values) {
+  const std::size_t prompt = prompt_.size();
+  write(layout, values);
+  prompt_.resize(prompt);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -331,13 +353,15 @@ class Console::ListReader {
   explicit ListReader(Console& console) : c_(console) {}
 
   void run(std::span<double* const> targets) {
-    std::size_t t = 0;
-    while (t < targets.size()) {
+    wanted_ = targets.size();
+    std::uint64_t surplus = 0;  // values of the last item beyond the last target
+    while (t_ < targets.size()) {
       std::string_view token;
       const Item item = next_item(token);
-      if (item == Item::Slash) break;
+      if (item == Item::Slash) return;
       if (item == Item::Empty) {
-        ++t;
+        ++t_;
+        ++taken_;
         continue;
       }
       std::uint64_t repeat = 1;
@@ -349,26 +373,40 @@ class Console::ListReader {
       }
       const bool empty = value.empty();  // r* alone: r empty values
       const double x = empty ? 0.0 : real_value(value);
-      for (std::uint64_t k = 0; k < repeat && t < targets.size(); ++k, ++t) {
-        if (targets[t] == nullptr) throw std::invalid_argument("null target");
-        if (!empty) *targets[t] = x;
+      std::uint64_t k = 0;
+      for (; k < repeat && t_ < targets.size(); ++k, ++t_, ++taken_) {
+        if (targets[t_] == nullptr) throw std::invalid_argument("null target");
+        if (!empty) *targets[t_] = x;
       }
+      surplus = repeat - k;
     }
+    if (c_.retry_) refuse_values_left(surplus);
   }
 
  private:
   enum class Item { Slash, Empty, Token };
 
   static bool ends_token(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+  static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-  // Moves to the next character that is not a blank or tab, reading lines as needed.
+  // Moves to the next character that is not a blank or tab, reading lines as needed. At a
+  // terminal the console first says how many values it still wants, and the next line is
+  // typed below that.
   void skip_blanks() {
     for (;;) {
       const std::string& line = c_.line_;
-      while (pos_ < line.size() && (line[pos_] == ' ' || line[pos_] == '\t')) ++pos_;
+      while (pos_ < line.size() && is_blank(line[pos_])) ++pos_;
       if (pos_ < line.size()) return;
-      c_.next_line();
+      if (c_.retry_) {
+        static const Layout kWanted{R"(" VALUES STILL WANTED :" I2)"};
+        const std::uint64_t left = std::min<std::uint64_t>(wanted_ - t_, 99);
+        c_.note(kWanted, {static_cast<std::int32_t>(left)});
+        c_.begin_read();
+      } else {
+        c_.next_line();
+      }
       pos_ = 0;
+      taken_ = 0;
     }
   }
 
@@ -392,9 +430,55 @@ class Console::ListReader {
     return Item::Token;
   }
 
+  // The read has all its values: the values still on its last line, up to a slash (the rest
+  // of an item r*v, empty values, and items whether they can be read or not), make the line
+  // one to be typed again.
+  void refuse_values_left(std::uint64_t surplus) const {
+    const std::string& line = c_.line_;
+    std::uint64_t left = surplus;
+    const auto add = [&left](std::uint64_t n) {
+      left = n > std::numeric_limits<std::uint64_t>::max() - left
+                 ? std::numeric_limits<std::uint64_t>::max()
+                 : left + n;
+    };
+    bool after_value = after_value_;
+    for (std::size_t p = pos_;;) {
+      while (p < line.size() && is_blank(line[p])) ++p;
+      if (p == line.size() || line[p] == '/') break;
+      if (line[p] == ',') {
+        ++p;
+        if (!after_value) add(1);  // else the separator after a value
+        after_value = false;
+        continue;
+      }
+      const std::size_t start = p;
+      while (p < line.size() && !ends_token(line[p])) ++p;
+      const std::string_view item = std::string_view(line).substr(start, p - start);
+      std::uint64_t n = 1;
+      if (const std::size_t star = item.find('*'); star != std::string_view::npos) {
+        try {
+          n = repeat_count(item.substr(0, star), item);
+        } catch (const ConsoleError&) {
+          n = 1;  // not a repeat count: one item, a value that cannot be read
+        }
+      }
+      add(n);
+      after_value = true;
+    }
+    if (left == 0) return;
+    std::uint64_t held = taken_;
+    held = left > std::numeric_limits<std::uint64_t>::max() - held
+               ? std::numeric_limits<std::uint64_t>::max()
+               : held + left;
+    throw ConsoleError("LINE HOLDS MORE VALUES THAN THE READ TAKES", line, held, taken_);
+  }
+
   Console& c_;
   std::size_t pos_ = 0;
   bool after_value_ = false;
+  std::size_t t_ = 0;         // targets done
+  std::size_t wanted_ = 0;    // targets of the read
+  std::uint64_t taken_ = 0;   // values taken from the current line
 };
 
 void Console::read_list(std::initializer_list<double*> targets) {

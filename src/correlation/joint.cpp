@@ -94,9 +94,14 @@ double FULLZ(const std::vector<RegionSample>& regions) {
   return p;
 }
 
-JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
-                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
-                  unsigned threads, std::size_t buffer) {
+namespace {
+
+// JOINTT on options.threads, options.buffer bounding the totals the selection holds.
+JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                       std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                       const SimulationOptions& options) {
+  const unsigned threads = options.threads;
+  const std::size_t buffer = options.buffer;
   const std::size_t n = regions.size();
   if (C.n != n) throw std::invalid_argument("JOINTT: one row of correlations per region");
   double r = 1.0;
@@ -140,8 +145,10 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
   std::vector<double> values(static_cast<std::size_t>(std::min(blocks, chunk) * kBlock));
   std::vector<double> block_sum(static_cast<std::size_t>(blocks));
   std::vector<std::uint64_t> block_zeros(static_cast<std::size_t>(blocks));
+  double reported = 0.0;  // the fraction last handed to options.progress
   for (int pass = 0; !select.done() || pass == 0; ++pass) {
     select.begin_pass();
+    const double passes = pass + (select.final_pass() ? 1.0 : 2.0);
     for (std::uint64_t b0 = 0; b0 < blocks; b0 += chunk) {
       const std::uint64_t nb = std::min(chunk, blocks - b0);
       crew.run(nb, [&](unsigned, std::uint64_t k) {
@@ -163,9 +170,15 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
       });
       const std::uint64_t last = std::min(N, (b0 + nb) * kBlock);
       select.take(std::span<const double>(values.data(), static_cast<std::size_t>(last - b0 * kBlock)));
+      const double f = (pass + static_cast<double>(last) / static_cast<double>(N)) / passes;
+      if (options.progress && f < 1.0 && f >= reported + 0.005) {
+        reported = f;
+        options.progress(f);
+      }
     }
     select.end_pass();
   }
+  if (options.progress) options.progress(1.0);
   JointTotal out;
   for (std::size_t j = 0; j < 19; ++j) {
     out.XPCT[j] = select.value(j);
@@ -180,7 +193,27 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
   }
   out.PZERO = static_cast<double>(zeros) / static_cast<double>(N);
   out.MEAN = sum / static_cast<double>(N);
+  out.passes = select.passes();
   return out;
+}
+
+}  // namespace
+
+JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                  unsigned threads, std::size_t buffer) {
+  SimulationOptions options;
+  options.threads = threads;
+  options.buffer = buffer;
+  return joint_total(regions, C, N, SEED, PLEV, options);
+}
+
+JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                  const SimulationOptions& options) {
+  SimulationOptions half = options;
+  half.buffer = options.buffer / 2;
+  return joint_total(regions, C, N, SEED, PLEV, half);
 }
 
 }  // namespace endow

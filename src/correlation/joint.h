@@ -19,6 +19,7 @@
 
 #include "correlation/nearest.h"
 #include "simulation/order.h"
+#include "simulation/simend.h"
 
 namespace endow {
 
@@ -58,6 +59,7 @@ struct JointTotal {
   std::array<double, 19> LOW{}, HIGH{};  // the bounds of their 95 % intervals (SIMCIR)
   double PZERO = 0;               // fraction of the trials with a total of exactly 0
   double MEAN = 0;                // the sample mean of the total
+  int passes = 0;                 // passes over the trials it took to find the quantiles
 };
 
 // N trials (1 <= N <= 2^32 - 1) of the total of the regions under the correlations C
@@ -71,5 +73,13 @@ struct JointTotal {
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
                   unsigned threads = 1, std::size_t buffer = RankSelect::kBuffer / 2);
+// The same as a simulation runs: on its threads, with half its buffer, and telling its
+// progress, from the calling thread only, as the fraction of the draws done (each pass over
+// the trials draws them again; the passes still to come are estimated, one more after each
+// pass that cannot be the last), each time it has grown by about half a percent, and 1 at
+// the end.
+JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                  const SimulationOptions& options);
 
 }  // namespace endow

@@ -1,96 +1,238 @@
-// Reading the pairs file: a small RFC 4180 record splitter, then the checks of each row.
+// Reading the pairs file: the encoding checked first, then a small RFC 4180 record splitter
+// that hands out one record at a time, the checks of each row as it comes, and at the end
+// the check that the rows which give the same pair agree.
 #include "correlation/pairs.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <map>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
 #include <utility>
 
 namespace endow {
 
+void PairRows::push_back(std::string_view A, std::string_view B, double R, int line) {
+  if (A.size() > kNameLength || B.size() > kNameLength) {
+    throw std::invalid_argument("PairRows: a name longer than a region keeps");
+  }
+  if (names_.size() + A.size() + B.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("PairRows: names beyond 4 GiB");
+  }
+  Row r;
+  r.R = R;
+  r.at = static_cast<std::uint32_t>(names_.size());
+  r.line = line;
+  r.a = static_cast<std::uint8_t>(A.size());
+  r.b = static_cast<std::uint8_t>(B.size());
+  names_.append(A);
+  names_.append(B);
+  rows_.push_back(r);
+}
+
+void PairRows::reserve(std::size_t rows, std::size_t names) {
+  rows_.reserve(rows);
+  names_.reserve(names);
+}
+
 namespace {
+
+// The text of a file that the parser accepts: line numbers stay within an int.
+constexpr std::size_t kMaxText = std::size_t{1} << 30;
 
 struct Field {
   std::string text;
   bool quoted = false;
 };
 
-struct Record {
-  std::vector<Field> fields;
-  int line = 0;
-};
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s, bool leading) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  while (leading && !s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  while (leading && !s.empty() && is_blank(s.front())) s.remove_prefix(1);
   return s;
 }
 
-// Splits the text into records of fields. A record ends at LF (a CR before it belongs to
-// the line end) outside quotes.
-std::vector<Record> split(std::string_view text) {
-  std::vector<Record> records;
+// A piece of the file as a message quotes it: at most 40 characters (then "...", the cut
+// kept off the middle of a UTF-8 sequence), a control character shown as "?".
+std::string shown(std::string_view s) {
+  constexpr std::size_t kShown = 40;
+  std::size_t cut = std::min(s.size(), kShown);
+  if (cut < s.size()) {
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xc0) == 0x80) --cut;
+  }
+  std::string out(s.substr(0, cut));
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  if (cut < s.size()) out += "...";
+  return out;
+}
+
+// The name as a region keeps it: its first kNameLength characters, without trailing blanks.
+std::string_view region_name(std::string_view name) {
+  return trim(name.substr(0, kNameLength), false);
+}
+
+// Index of the first byte that is not part of a well-formed UTF-8 sequence (RFC 3629: no
+// overlong form, no surrogate, nothing above U+10FFFF), or npos.
+std::size_t first_invalid_utf8(std::string_view s) {
   std::size_t i = 0;
-  int line = 1;
-  while (i < text.size()) {
-    Record rec;
-    rec.line = line;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+      len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      len = 3;
+      if (c == 0xe0) lo = 0xa0;
+      if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      len = 4;
+      if (c == 0xf0) lo = 0x90;
+      if (c == 0xf4) hi = 0x8f;
+    } else {
+      return i;
+    }
+    if (i + len > s.size()) return i;
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    if (second < lo || second > hi) return i;
+    for (std::size_t k = 2; k < len; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return i;
+    }
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+// Text in UTF-16 without a byte order mark: in its first bytes the NULs that the high (or
+// low) bytes of ASCII characters are, all at one parity and at least a quarter of it.
+bool looks_utf16(std::string_view s) {
+  const std::size_t n = std::min<std::size_t>(s.size(), 1024) & ~std::size_t{1};
+  if (n < 2) return false;
+  std::size_t zero[2] = {0, 0};
+  for (std::size_t i = 0; i < n; ++i) zero[i % 2] += s[i] == '\0';
+  const std::size_t quarter = (n / 2 + 3) / 4;
+  return (zero[0] == 0 && zero[1] >= quarter) || (zero[1] == 0 && zero[0] >= quarter);
+}
+
+// Refuses a file that is not UTF-8 (ASCII included) text; returns where its text starts,
+// after a UTF-8 byte order mark.
+std::size_t text_start(std::string_view text) {
+  constexpr std::string_view kText = "; save it as UTF-8 (CSV UTF-8) or ASCII text";
+  if (text.starts_with(std::string_view("\xff\xfe\0\0", 4)) ||
+      text.starts_with(std::string_view("\0\0\xfe\xff", 4))) {
+    throw PairsError(1, "the file is UTF-32 text, not UTF-8" + std::string(kText));
+  }
+  if (text.starts_with("\xff\xfe") || text.starts_with("\xfe\xff") || looks_utf16(text)) {
+    throw PairsError(1, "the file is UTF-16 text, not UTF-8" + std::string(kText));
+  }
+  const std::size_t start = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+  std::size_t bad = first_invalid_utf8(text.substr(start));
+  const std::size_t nul = text.find('\0', start);
+  if (bad == std::string_view::npos && nul == std::string_view::npos) return start;
+  bad = std::min(bad == std::string_view::npos ? nul : start + bad, nul);
+  const std::string_view before = text.substr(0, bad);
+  const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  const std::string column = std::to_string(bad - line_start + 1);
+  if (text[bad] == '\0') {
+    throw PairsError(line, "the file is not text: byte " + column + " of the line is a NUL" +
+                               std::string(kText));
+  }
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const auto c = static_cast<unsigned char>(text[bad]);
+  throw PairsError(line, "the file is not UTF-8 text: byte " + column + " of the line, 0x" +
+                             kHex[c >> 4] + kHex[c & 15] + ", is not UTF-8" + std::string(kText));
+}
+
+// Hands out the records of the text one at a time. A record ends at LF (a CR before it
+// belongs to the line end) outside quotes.
+class Splitter {
+ public:
+  Splitter(std::string_view text, std::size_t start) : text_(text), i_(start) {}
+
+  // The next record: its first three fields, the number of its fields and the line where
+  // it starts; false at the end of the text.
+  bool next(std::array<Field, 3>& fields, std::size_t& count, int& line) {
+    if (i_ >= text_.size()) return false;
+    line = line_;
+    count = 0;
     for (;;) {
-      Field f;
-      // Blanks before an opening quote do not count.
-      std::size_t j = i;
-      while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
-      if (j < text.size() && text[j] == '"') {
-        f.quoted = true;
-        i = j + 1;
-        for (;;) {
-          if (i >= text.size()) throw PairsError(rec.line, "a quoted field is not closed");
-          const char c = text[i++];
-          if (c == '"') {
-            if (i < text.size() && text[i] == '"') {
-              f.text += '"';
-              ++i;
-              continue;
-            }
-            break;
-          }
-          if (c == '\n') ++line;
-          f.text += c;
-        }
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
-            !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-          throw PairsError(line, "characters after the closing quote of a field");
-        }
-      } else {
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ',' && text[i] != '\n') {
-          if (text[i] == '"') throw PairsError(line, "a quote inside an unquoted field");
-          ++i;
-        }
-        std::string_view raw = text.substr(start, i - start);
-        if (i < text.size() && text[i] == '\n' && !raw.empty() && raw.back() == '\r') {
-          raw.remove_suffix(1);
-        }
-        f.text = std::string(trim(raw, true));
-      }
-      rec.fields.push_back(std::move(f));
-      if (i < text.size() && text[i] == ',') {
-        ++i;
+      read_field(count < fields.size() ? fields[count] : rest_, line);
+      ++count;
+      if (i_ < text_.size() && text_[i_] == ',') {
+        ++i_;
         continue;
       }
-      if (i < text.size() && text[i] == '\r') ++i;  // CR LF after a quoted field
-      if (i < text.size() && text[i] == '\n') {
-        ++i;
-        ++line;
+      if (i_ < text_.size() && text_[i_] == '\r') ++i_;  // CR LF after a quoted field
+      if (i_ < text_.size() && text_[i_] == '\n') {
+        ++i_;
+        ++line_;
       }
-      break;
+      return true;
     }
-    records.push_back(std::move(rec));
   }
-  return records;
-}
+
+ private:
+  void read_field(Field& f, int record_line) {
+    f.text.clear();
+    f.quoted = false;
+    // Blanks before an opening quote do not count.
+    std::size_t j = i_;
+    while (j < text_.size() && is_blank(text_[j])) ++j;
+    if (j < text_.size() && text_[j] == '"') {
+      f.quoted = true;
+      i_ = j + 1;
+      for (;;) {
+        if (i_ >= text_.size()) throw PairsError(record_line, "a quoted field is not closed");
+        const char c = text_[i_++];
+        if (c == '"') {
+          if (i_ < text_.size() && text_[i_] == '"') {
+            f.text += '"';
+            ++i_;
+            continue;
+          }
+          break;
+        }
+        if (c == '\n') ++line_;
+        f.text += c;
+      }
+      while (i_ < text_.size() && is_blank(text_[i_])) ++i_;
+      if (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n' &&
+          !(text_[i_] == '\r' && i_ + 1 < text_.size() && text_[i_ + 1] == '\n')) {
+        throw PairsError(line_, "characters after the closing quote of a field");
+      }
+      return;
+    }
+    const std::size_t start = i_;
+    while (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n') {
+      if (text_[i_] == '"') throw PairsError(line_, "a quote inside an unquoted field");
+      ++i_;
+    }
+    std::string_view raw = text_.substr(start, i_ - start);
+    if (i_ < text_.size() && text_[i_] == '\n' && !raw.empty() && raw.back() == '\r') {
+      raw.remove_suffix(1);
+    }
+    f.text.assign(trim(raw, true));
+  }
+
+  std::string_view text_;
+  std::size_t i_;
+  int line_ = 1;
+  Field rest_;  // the fields of a record past its third
+};
 
 bool is_header_word(std::string_view s) {
   constexpr std::string_view word = "correlation";
@@ -102,54 +244,113 @@ bool is_header_word(std::string_view s) {
   return true;
 }
 
+locale_t c_locale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+// The correlation of a row: a decimal number (a leading plus sign allowed) from 0 to 1. A
+// number too small for a double is the correlation it rounds to, 0 (or a subnormal); one
+// too large is out of the range, as is a negative one however small.
 double correlation(const Field& f, int line) {
   const std::string_view s = trim(f.text, true);
+  std::string_view digits = s;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '+' && digits[1] != '-') {
+    digits.remove_prefix(1);
+  }
   double r = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), r);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-    throw PairsError(line, "the correlation \"" + std::string(s) + "\" is not a number");
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), r);
+  const bool whole = end == digits.data() + digits.size();
+  if (digits.empty() || !whole || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    throw PairsError(line, "the correlation \"" + shown(s) + "\" is not a number");
   }
-  if (!(r >= 0.0 && r <= 1.0)) {
-    throw PairsError(line, "the correlation " + std::string(s) + " is not from 0 to 1");
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond a double: strtod in the C locale tells overflow (infinity) from underflow.
+    r = strtod_l(std::string(digits).c_str(), nullptr, c_locale());
   }
-  return r;
+  if (!(r >= 0.0 && r <= 1.0) || (r == 0.0 && std::signbit(r) && ec != std::errc())) {
+    throw PairsError(line, "the correlation " + shown(s) + " is not from 0 to 1");
+  }
+  return r + 0.0;  // no negative zero
 }
 
 }  // namespace
 
-std::vector<PairRow> parse_pairs(std::string_view text) {
-  std::vector<PairRow> rows;
-  std::map<std::pair<std::string, std::string>, const PairRow*> seen;
+PairRows parse_pairs(std::string_view text) {
+  if (text.size() > kMaxText) throw PairsError(1, "the file is larger than 1 GiB");
+  const std::size_t start = text_start(text);
+  PairRows rows;
+  // A row takes at least 6 bytes of the file ("a,b,0" and its line end) and its names no
+  // more than they do there: room for all at once, so that the rows are never copied to
+  // grow (room reserved is not memory used until the rows fill it).
+  constexpr std::size_t kRoom = std::size_t{1} << 22;
+  rows.reserve(std::min((text.size() - start + 1) / 6 + 1, kRoom),
+               std::min(text.size() - start, kRoom * 2 * kNameLength));
+  std::array<Field, 3> f;
+  std::size_t count = 0;
+  int line = 0;
   bool first = true;
-  for (const Record& rec : split(text)) {
-    const bool blank = rec.fields.size() == 1 && !rec.fields[0].quoted && rec.fields[0].text.empty();
+  Splitter records(text, start);
+  while (records.next(f, count, line)) {
+    const bool blank = count == 1 && !f[0].quoted && f[0].text.empty();
     if (blank) continue;
-    if (rec.fields.size() != 3) {
-      throw PairsError(rec.line, "expected 3 fields (region,region,correlation), found " +
-                                     std::to_string(rec.fields.size()));
+    if (count != 3) {
+      throw PairsError(line, "expected 3 fields (region,region,correlation), found " +
+                                 std::to_string(count));
     }
-    if (first && !rec.fields[2].quoted && is_header_word(rec.fields[2].text)) {
+    if (first) {
       first = false;
-      continue;
+      if (is_header_word(trim(f[2].text, true))) continue;
     }
-    first = false;
-    PairRow row;
-    row.A = std::string(trim(rec.fields[0].text, false));
-    row.B = std::string(trim(rec.fields[1].text, false));
-    row.LINE = rec.line;
-    if (row.A.empty() || row.B.empty()) throw PairsError(rec.line, "a region name is empty");
-    if (row.A == row.B) throw PairsError(rec.line, "a region is paired with itself");
-    row.R = correlation(rec.fields[2], rec.line);
-    rows.push_back(std::move(row));
+    const std::string_view A = trim(f[0].text, false), B = trim(f[1].text, false);
+    if (A.empty() || B.empty()) throw PairsError(line, "a region name is empty");
+    const std::string_view a = region_name(A), b = region_name(B);
+    if (a.empty() || b.empty()) {
+      throw PairsError(line, "a region name is blank in its first " + std::to_string(kNameLength) +
+                                 " characters, all of it that a region keeps");
+    }
+    if (a == b) {
+      if (A == B) throw PairsError(line, "a region is paired with itself");
+      throw PairsError(line, "\"" + shown(A) + "\" and \"" + shown(B) +
+                                 "\" are one region, whose name keeps its first " +
+                                 std::to_string(kNameLength) + " characters");
+    }
+    rows.push_back(a, b, correlation(f[2], line), line);
   }
-  // The same pair twice (in either order) must agree.
-  for (const PairRow& row : rows) {
-    auto key = row.A < row.B ? std::make_pair(row.A, row.B) : std::make_pair(row.B, row.A);
-    const auto [it, fresh] = seen.emplace(std::move(key), &row);
-    if (!fresh && it->second->R != row.R) {
-      throw PairsError(row.LINE, "the pair is listed on line " + std::to_string(it->second->LINE) +
-                                     " with another correlation");
+
+  // The same pair twice (in either order) must agree: the rows sorted by their pair, and in
+  // file order within it; the first row in the file that differs from its pair's first row
+  // is the fault.
+  const auto pair_of = [&rows](std::uint32_t k) {
+    const PairRow r = rows[k];
+    return r.A < r.B ? std::make_pair(r.A, r.B) : std::make_pair(r.B, r.A);
+  };
+  std::vector<std::uint32_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const auto px = pair_of(x), py = pair_of(y);
+    return px != py ? px < py : x < y;
+  });
+  std::size_t fault = rows.size(), against = 0;
+  for (std::size_t g = 0; g < order.size();) {
+    std::size_t k = g + 1;
+    const auto pair = pair_of(order[g]);
+    for (; k < order.size() && pair_of(order[k]) == pair; ++k) {
+      if (rows[order[k]].R != rows[order[g]].R && order[k] < fault) {
+        fault = order[k];
+        against = order[g];
+      }
     }
+    g = k;
+  }
+  if (fault < rows.size()) {
+    const PairRow r = rows[fault], o = rows[against];
+    const bool cut = std::max({r.A.size(), r.B.size(), o.A.size(), o.B.size()}) == kNameLength;
+    throw PairsError(r.LINE, "the pair is listed on line " + std::to_string(o.LINE) +
+                                 " with another correlation" +
+                                 (cut ? " (a region name keeps its first " +
+                                            std::to_string(kNameLength) + " characters)"
+                                      : std::string()));
   }
   return rows;
 }

@@ -130,7 +130,7 @@ CommandLine usage_error(CommandLine cl, std::string message) {
 }
 
 // The pairs file, read whole (at most 16 MiB) and checked before the session starts.
-bool read_pairs_file(const std::string& path, std::vector<PairRow>& rows, std::string& problem) {
+bool read_pairs_file(const std::string& path, PairRows& rows, std::string& problem) {
   constexpr std::size_t kLimit = std::size_t{16} << 20;
   const std::string what = "the pairs file '" + path + "'";
   errno = 0;

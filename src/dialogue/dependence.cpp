@@ -19,6 +19,8 @@ namespace endow {
 namespace {
 
 const Layout kUnmatched{R"~(" WARNING : PAIRS FILE LINE " I4 " NAMES NO REGION : " A20)~"};
+const Layout kFarLine{R"~(" WARNING : PAIRS FILE LINE " I10 " NAMES NO REGION : " A20)~"};
+const Layout kMore{R"~(" WARNING : PAIRS FILE NAMES NO REGION" I10 " MORE TIMES")~"};
 
 // n regions with every pair correlated by R.
 Correlations all_pairs(std::size_t n, double R) {
@@ -124,7 +126,7 @@ results::Dependence Program::fully_dependent(bool asked, const Levels& PEARSON) 
 results::Dependence Program::joint(results::Dependence::Kind kind, double R,
                                    const Correlations& C) const {
   const JointTotal t =
-      JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), settings_.threads);
+      JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), simulation_options());
   results::Dependence d;
   d.kind = kind;
   d.asked = true;
@@ -142,17 +144,24 @@ results::Dependence Program::joint(results::Dependence::Kind kind, double R,
   return d;
 }
 
-// A pair that names no region would otherwise be ignored in silence.
+// A pair that names no region would otherwise be ignored in silence: the first ten names
+// that match no region, each with its line, then how many more there are.
 void Program::unmatched_pairs() {
+  constexpr std::uint64_t kShown = 10;
+  std::uint64_t unmatched = 0;
   for (const PairRow& row : settings_.pairs) {
-    for (const std::string& name : {row.A, row.B}) {
+    for (const std::string_view name : {row.A, row.B}) {
       bool found = false;
       for (int i = 0; i < st_.NREG; ++i) found = found || bare(st_.RNAME[i]) == bare(name);
-      if (found) continue;
+      if (found || ++unmatched > kShown) continue;
       std::string shown(bare(name));
       shown.resize(20, ' ');
-      con_.write(kUnmatched, {row.LINE, std::string_view(shown)});
+      con_.write(row.LINE < 10000 ? kUnmatched : kFarLine, {row.LINE, std::string_view(shown)});
     }
+  }
+  if (unmatched > kShown) {
+    const std::uint64_t more = std::min<std::uint64_t>(unmatched - kShown, 2147483647);
+    con_.write(kMore, {static_cast<std::int32_t>(more)});
   }
 }
 

@@ -39,7 +39,7 @@ struct Settings {
   // pairs file, whose pairs not listed take the first correlation (1 when none is given).
   std::vector<double> correlations;
   bool pairs_given = false;
-  std::vector<PairRow> pairs;
+  PairRows pairs;
 
   static constexpr std::uint64_t kDefaultTrials = 1000000;
   static constexpr std::uint64_t kMinTrials = 1000;

@@ -1,7 +1,10 @@
 #include "results/console_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <string>
 
 #include "moments/rndsig.h"
 
@@ -78,12 +81,31 @@ const Layout kTotalMoments{
 const Layout kFullyDependentRule{
     R"~(/ 1X 70("-") T15 " SIMULATED TOTAL, FULLY DEPENDENT REGIONS ")~"};
 const Layout kIndependentRule{R"~(/ 1X 70("-") T17 " SIMULATED TOTAL, INDEPENDENT REGIONS ")~"};
-const Layout kCorrelationRule{R"~(/ 1X 70("-") T19 " SIMULATED TOTAL, CORRELATION" F4.2 " ")~"};
 const Layout kPairsRule{R"~(/ 1X 70("-") T16 " SIMULATED TOTAL, CORRELATIONS BY PAIRS ")~"};
 // Under the rows of every simulated total.
 const Layout kZeroAndMean{R"~(" PROBABILITY OF A ZERO TOTAL :" F7.4 "   SIMULATED MEAN :" 1P E12.5)~"};
 const Layout kAdjusted{
     R"~(" NOT POSITIVE SEMI-DEFINITE - NEAREST USED, LARGEST CHANGE " F6.4)~"};
+
+// The rule of a total under one correlation R, 0 < R < 1: R's shortest decimal with at least
+// two decimals (0.50, 0.995, 0.004), a shortest E form beyond 24 characters, and the text
+// centred as in the rules above, from column 36 - length / 2.
+Layout correlation_rule(double R) {
+  char buf[400];
+  auto end = std::to_chars(buf, buf + sizeof buf, R, std::chars_format::fixed).ptr;
+  std::string digits(buf, end);
+  if (digits.size() > 24) {
+    end = std::to_chars(buf, buf + sizeof buf, R, std::chars_format::scientific).ptr;
+    digits.assign(buf, end);
+    for (char& c : digits) c = c == 'e' ? 'E' : c;
+  } else {
+    if (digits.find('.') == std::string::npos) digits += '.';
+    digits.resize(std::max(digits.size(), digits.find('.') + 3), '0');
+  }
+  const std::string text = " SIMULATED TOTAL, CORRELATION " + digits + " ";
+  return Layout(R"~(/ 1X 70("-") T)~" + std::to_string(36 - text.size() / 2) + R"~( ")~" + text +
+                R"~(")~");
+}
 
 constexpr int kLevels = 19;
 constexpr int kRows = 10;
@@ -214,7 +236,7 @@ void ConsoleWriter::dependence(const Dependence& d, const Levels& levels) {
   } else if (d.kind == Kind::independent) {
     simulated_head(kIndependentRule, {}, trials);
   } else if (d.kind == Kind::correlation) {
-    simulated_head(kCorrelationRule, {d.correlation}, trials);
+    simulated_head(correlation_rule(d.correlation), {}, trials);
   } else {
     simulated_head(kPairsRule, {}, trials);
   }

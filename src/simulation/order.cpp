@@ -86,6 +86,10 @@ void RankSelect::begin_pass() {
   taken_ = 0;
 }
 
+bool RankSelect::final_pass() const {
+  return std::all_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.collect; });
+}
+
 void RankSelect::take(std::span<const double> values) {
   taken_ += values.size();
   if (groups_.empty()) return;

@@ -46,6 +46,8 @@ class RankSelect {
 
   bool done() const { return groups_.empty(); }
   void begin_pass();
+  // After begin_pass(): this pass keeps every group whole, so that it is the last.
+  bool final_pass() const;
   void take(std::span<const double> values);
   // Throws std::logic_error when the pass did not deliver the N values of the first.
   void end_pass();

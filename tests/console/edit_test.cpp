@@ -165,6 +165,26 @@ TEST(EditA, CharacterTexts) {
   EXPECT_EQ(edit_A("", 2), "  ");
 }
 
+// Text from the input cannot act on the terminal nor split a record: each control character
+// shows as one "?", in an A field as in a quote; UTF-8 and every other byte pass unchanged.
+TEST(EditA, ControlCharactersShowAsQuestionMarks) {
+  const struct {
+    std::string_view value;
+    int w;
+    std::string text;
+  } cases[] = {
+      {"X\x1b]0;T\x07\x1b[2J", 10, "X?]0;T??[2"},   // a title set and a screen cleared
+      {std::string_view("A\nB\0C\r", 6), 7, " A?B?C?"},  // a line end, a NUL, a CR
+      {"\x7f\t", 2, "??"},
+      {"\xc2\x9b" "2J", 4, "?2J"},                    // the C1 code CSI in its UTF-8 form
+      {"\xc2\x9f\xc2\xa0", 4, "?\xc2\xa0"},         // U+009F a code, U+00A0 a character
+      {"S\xc3\xa3O PAULO \xe2\x80\x94 \xe5\x8c\x97", 18,
+       "S\xc3\xa3O PAULO \xe2\x80\x94 \xe5\x8c\x97"},
+      {"\xff\xfe\x80 ~", 5, "\xff\xfe\x80 ~"},       // bytes that are not UTF-8 stay as they are
+  };
+  for (const auto& c : cases) EXPECT_EQ(edit_A(c.value, c.w), c.text) << c.value;
+}
+
 TEST(Edit, WidthBelowOneIsAProgrammingError) {
   EXPECT_THROW(edit_F(1.0, 0, 1), std::invalid_argument);
   EXPECT_THROW(edit_E(1.0, 12, -1), std::invalid_argument);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pearson/pearson.h"
 #include "simulation/entered.h"
@@ -143,6 +145,46 @@ TEST(Jointt, TheSameTotalsOnAnyNumberOfThreads) {
       EXPECT_LE(one.LOW[l], one.XPCT[l]);
       EXPECT_GE(one.HIGH[l], one.XPCT[l]);
     }
+  }
+}
+
+// The totals under dependence tell their progress as the region simulation does: from the
+// calling thread only, growing, at a modest rate, over every pass, and 1 at the end; with it
+// the totals are the same as without.
+TEST(Jointt, ProgressFromTheCallingThreadOverAllPasses) {
+  constexpr std::uint64_t N = 300000;
+  const std::vector<RegionQuantiles> q = kept(20000);
+  const auto levels = pearson_levels();
+  Correlations pairs = all_pairs(0.3);
+  pairs.c[1] = pairs.c[3] = 0.8;
+  // 2^17 of the buffer: 2^16 totals held at once, fewer than N, so two passes; the whole
+  // buffer holds all N in one.
+  for (const std::size_t buffer : {std::size_t{1} << 17, RankSelect::kBuffer}) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<double> seen;
+    bool other_thread = false;
+    SimulationOptions o;
+    o.threads = 1;  // chunks of 16 blocks of 4096 trials: 5 to a pass
+    o.buffer = buffer;
+    o.progress = [&](double f) {
+      seen.push_back(f);
+      other_thread |= std::this_thread::get_id() != caller;
+    };
+    const JointTotal with = JOINTT(q, pairs, N, 8, levels, o);
+    const JointTotal without = JOINTT(q, pairs, N, 8, levels, 3, buffer / 2);
+    EXPECT_EQ(with.XPCT, without.XPCT);
+    EXPECT_EQ(with.MEAN, without.MEAN);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FALSE(other_thread);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << buffer;
+    EXPECT_GT(seen.front(), 0.0);
+    EXPECT_EQ(seen.back(), 1.0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1);
+    EXPECT_LE(seen.size(), 201u) << "a modest rate";
+    // Every chunk of every pass shows, the passes still to come reckoned in: the first pass
+    // of several does not run up to the end.
+    EXPECT_EQ(with.passes, buffer == RankSelect::kBuffer ? 1 : 2);
+    EXPECT_GE(seen.size(), 4u * static_cast<std::size_t>(with.passes)) << buffer;
   }
 }
 

@@ -83,8 +83,9 @@ TEST(BadInput, EachEndsTheRunAsItShould) {
       {"A\n", {kArea, error("END OF INPUT")}, 1},
       {"A\n1 2\n", {kArea, error("END OF INPUT")}, 1},
       {"%\n", {kLevels, error("END OF INPUT")}, 1},
-      // A NUL byte is data: an invalid task character, a character of a name, not a digit.
-      {nul + "\nN\nS\n", {"", "\"" + nul + "\" IS INVALID;", kQuestion, "", kTask, kStop}, 0},
+      // A NUL byte is data: an invalid task character (shown as "?", as every control
+      // character the console shows), a character of a name, not a digit.
+      {nul + "\nN\nS\n", {"", "\"?\" IS INVALID;", kQuestion, "", kTask, kStop}, 0},
       {"R\nA" + nul + "B\nS\n", {kRegion, "", kTask, kStop}, 0},
       {"A\n1" + nul + ",2,3\n", {kArea, error("INVALID NUMBER")}, 1},
       // CR alone is not a line end: the whole input is one task line.

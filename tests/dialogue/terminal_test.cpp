@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dialogue/command_line.h"
@@ -46,7 +47,16 @@ const struct RetryCase {
      "ERROR : \"25O\" IS NOT A NUMBER - TYPE IT AGAIN"},
     // A read over two lines starts again from its first line.
     {"A\n100\n25O 600\n100 250 600\nU\nS\n", "A\n100 250 600\nU\nS\n", kArea,
-     "ERROR : \"25O\" IS NOT A NUMBER - TYPE IT AGAIN"},
+     "VALUES STILL WANTED : 2\r\nERROR : \"25O\" IS NOT A NUMBER - TYPE IT AGAIN"},
+    // Thousands typed with commas are six values where three are asked for: typed again,
+    // not read as 10, 0, 50 (and a tonnage law that cannot be fitted).
+    {"T\n0\n10,000 50,000 300,000\n10000 50000 300000\nU\nS\n", "T\n0\n10000 50000 300000\nU\nS\n",
+     kTonnage,
+     "ERROR : THE LINE \"10,000 50,000 300,000\" HOLDS 6 VALUES, NOT 3 - TYPE IT AGAIN\r\n"
+     "NOTE : A COMMA SEPARATES VALUES, AS A BLANK DOES; A NUMBER HAS NONE"},
+    {"%\n10 90 95\n10 90\nS\n", "%\n10 90\nS\n", kLevels,
+     "ERROR : THE LINE \"10 90 95\" HOLDS 3 VALUES, NOT 2 - TYPE IT AGAIN"},
+
     // The values of the failed read do not stay: "1 2" then a slash keeps the points of the
     // first entry.
     {"A\n100 250 600\nA\n1 2 x\n/\nU\nS\n", "A\n100 250 600\nA\n/\nU\nS\n",
@@ -82,6 +92,26 @@ TEST(Terminal, AFaultyValueIsTypedAgainAndTheSessionGoesOn) {
     ASSERT_NE(at, std::string::npos) << c.prompt;
     expected.insert(at + c.prompt.size(), c.record + "\r\n" + c.prompt);
     EXPECT_EQ(typed.out, expected) << c.typed;
+  }
+}
+
+// A read whose line gives too few values says, below it, how many more it waits for; commas
+// between the values are separators, as a blank is. The session goes on as typed on one line.
+TEST(Terminal, ALineOfTooFewValuesSaysHowManyMore) {
+  const Outcome one_line = program("A\n100 250 600\nU\nS\n", {}, true);
+  for (const auto& [typed, notes] : {
+           std::pair<std::string, std::string>{"A\n100,250,600\nU\nS\n", ""},
+           {"A\n100 250\n600\nU\nS\n", "VALUES STILL WANTED : 1\r\n"},
+           {"A\n100\n\n250,\n600\nU\nS\n",
+            "VALUES STILL WANTED : 2\r\nVALUES STILL WANTED : 2\r\nVALUES STILL WANTED : 1\r\n"},
+       }) {
+    const Outcome o = program(typed, {}, true);
+    EXPECT_EQ(o.status, 0) << typed;
+    std::string expected = one_line.out;
+    expected.insert(expected.find(kArea) + kArea.size(), notes);
+    EXPECT_EQ(o.out, expected) << typed;
+    // From a file the same lines add no record.
+    EXPECT_EQ(program(typed, {}, false).out, program("A\n100 250 600\nU\nS\n", {}, false).out);
   }
 }
 

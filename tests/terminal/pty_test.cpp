@@ -183,6 +183,50 @@ TEST(PseudoTerminal, AFaultyValueIsTypedAgain) {
   std::remove(save.c_str());
 }
 
+// A line of more values than asked is typed again, and a line of too few is answered, below
+// the typing, with how many more the read waits for; the save file keeps the lines taken.
+TEST(PseudoTerminal, ALineIsReadAsMeant) {
+  const std::string save = testing::TempDir() + "endow_pty_meant.txt";
+  std::remove(save.c_str());
+  const std::vector<std::string> lines = {"A\n", "10,000 50,000 300,000\n", "100 250\n", "600\n",
+                                          "S\n"};
+  std::string seen;
+  {
+    Terminal t({"--save=" + save});
+    ASSERT_TRUE(t.expect(kTask));
+    t.type(lines[0]);
+    ASSERT_TRUE(t.expect(kArea));
+    t.type(lines[1]);
+    ASSERT_TRUE(t.expect("10,000 50,000 300,000\n"  // the terminal's echo
+                         "ERROR : THE LINE \"10,000 50,000 300,000\" HOLDS 6 VALUES, NOT 3 - TYPE "
+                         "IT AGAIN\r\nNOTE : A COMMA SEPARATES VALUES, AS A BLANK DOES; A NUMBER "
+                         "HAS NONE\r\n\r\n" + kArea))
+        << t.seen();
+    t.type(lines[2]);
+    ASSERT_TRUE(t.expect("100 250\nVALUES STILL WANTED : 1\r\n")) << t.seen();
+    t.type(lines[3]);
+    ASSERT_TRUE(t.expect("600\n----")) << t.seen();
+    ASSERT_TRUE(t.expect(kTask)) << t.seen();
+    t.type(lines[4]);
+    EXPECT_EQ(t.finish(), 0) << t.seen();
+    seen = t.seen();
+  }
+  // Without the terminal's echo of each line, the bytes are the in-process program's.
+  std::string program_output = seen;
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = program_output.find(line, from);
+    ASSERT_NE(at, std::string::npos) << line;
+    program_output.erase(at, line.size());
+    from = at;
+  }
+  std::string all;
+  for (const std::string& line : lines) all += line;
+  EXPECT_EQ(program_output, in_process(all));
+  EXPECT_EQ(slurp(save), "A\n100 250\n600\nS\n");
+  std::remove(save.c_str());
+}
+
 TEST(PseudoTerminal, TheEndOfTheInputEndsTheRun) {
   Terminal t({});
   ASSERT_TRUE(t.expect(kTask));
