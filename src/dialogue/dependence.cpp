@@ -18,9 +18,6 @@ namespace endow {
 
 namespace {
 
-const Layout kUnmatched{R"~(" WARNING : PAIRS FILE LINE " I4 " NAMES NO REGION : " A20)~"};
-const Layout kFarLine{R"~(" WARNING : PAIRS FILE LINE " I10 " NAMES NO REGION : " A20)~"};
-const Layout kMore{R"~(" WARNING : PAIRS FILE NAMES NO REGION" I10 " MORE TIMES")~"};
 
 // n regions with every pair correlated by R.
 Correlations all_pairs(std::size_t n, double R) {
@@ -148,21 +145,20 @@ results::Dependence Program::joint(results::Dependence::Kind kind, double R,
 // that match no region, each with its line, then how many more there are.
 void Program::unmatched_pairs() {
   constexpr std::uint64_t kShown = 10;
+  results::UnmatchedPairs u;
   std::uint64_t unmatched = 0;
   for (const PairRow& row : settings_.pairs) {
-    for (const std::string_view name : {row.A, row.B}) {
+    for (const int field : {1, 2}) {
+      const std::string_view name = field == 1 ? row.A : row.B;
       bool found = false;
       for (int i = 0; i < st_.NREG; ++i) found = found || bare(st_.RNAME[i]) == bare(name);
       if (found || ++unmatched > kShown) continue;
-      std::string shown(bare(name));
-      shown.resize(20, ' ');
-      con_.write(row.LINE < 10000 ? kUnmatched : kFarLine, {row.LINE, std::string_view(shown)});
+      u.shown.push_back({row.LINE, field, std::string(bare(name))});
     }
   }
-  if (unmatched > kShown) {
-    const std::uint64_t more = std::min<std::uint64_t>(unmatched - kShown, 2147483647);
-    con_.write(kMore, {static_cast<std::int32_t>(more)});
-  }
+  if (unmatched > kShown) u.more = unmatched - kShown;
+  if (u.shown.empty()) return;
+  for (results::Sink* writer : writers_) writer->unmatched_pairs(u);
 }
 
 }  // namespace endow

@@ -87,6 +87,12 @@ const Layout kZeroAndMean{R"~(" PROBABILITY OF A ZERO TOTAL :" F7.4 "   SIMULATE
 const Layout kAdjusted{
     R"~(" NOT POSITIVE SEMI-DEFINITE - NEAREST USED, LARGEST CHANGE " F6.4)~"};
 
+// The names of the pairs file that match no region: a line number past 9999 in a wider
+// field, and the count of the names not shown.
+const Layout kUnmatched{R"~(" WARNING : PAIRS FILE LINE " I4 " NAMES NO REGION : " A20)~"};
+const Layout kFarLine{R"~(" WARNING : PAIRS FILE LINE " I10 " NAMES NO REGION : " A20)~"};
+const Layout kMore{R"~(" WARNING : PAIRS FILE NAMES NO REGION" I10 " MORE TIMES")~"};
+
 // The rule of a total under one correlation R, 0 < R < 1: R's shortest decimal with at least
 // two decimals (0.50, 0.995, 0.004), a shortest E form beyond 24 characters, and the text
 // centred as in the rules above, from column 36 - length / 2.
@@ -244,6 +250,18 @@ void ConsoleWriter::dependence(const Dependence& d, const Levels& levels) {
   con_.write(kZeroAndMean, {d.table.prob_zero.value_or(0.0), d.table.mean.value_or(0.0)});
   if (d.table.largest_change) con_.write(kAdjusted, {*d.table.largest_change});
   if (d.check) pearson_check(*d.check);
+}
+
+void ConsoleWriter::unmatched_pairs(const UnmatchedPairs& u) {
+  for (const UnmatchedPairs::Name& n : u.shown) {
+    std::string shown = n.name;
+    shown.resize(20, ' ');
+    con_.write(n.line < 10000 ? kUnmatched : kFarLine, {n.line, std::string_view(shown)});
+  }
+  if (u.more > 0) {
+    const std::uint64_t more = std::min<std::uint64_t>(u.more, 2147483647);
+    con_.write(kMore, {static_cast<std::int32_t>(more)});
+  }
 }
 
 // The rows of a percentile table: levels 1 to 10 on the left, 11 to 19 on the right; in a

@@ -17,6 +17,7 @@ class ConsoleWriter : public Sink {
   void levels(const PercentLevels& l) override;
   void report(const Report& r) override;
   void total(const Total& t) override;
+  void unmatched_pairs(const UnmatchedPairs& u) override;
 
  private:
   void shares(const Shares& v);

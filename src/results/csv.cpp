@@ -335,6 +335,19 @@ void CsvWriter::total(const Total& t) {
   flush();
 }
 
+void CsvWriter::unmatched_pairs(const UnmatchedPairs& u) {
+  for (const UnmatchedPairs::Name& n : u.shown) {
+    put(Key{std::nullopt, 0, 0, Table::pairs_file, "line " + std::to_string(n.line),
+            "name " + std::to_string(n.field) + " of no region", std::nullopt},
+        "", "", std::nullopt, n.name);
+  }
+  if (u.more > 0) {
+    put(Key{std::nullopt, 0, 0, Table::pairs_file, "", "more names of no region", std::nullopt},
+        "", kCount, static_cast<double>(u.more));
+  }
+  flush();
+}
+
 void CsvWriter::finish() {
   flush();
   file_.commit();

@@ -34,6 +34,7 @@ class CsvWriter : public Sink {
   void levels(const PercentLevels& l) override;
   void report(const Report& r) override;
   void total(const Total& t) override;
+  void unmatched_pairs(const UnmatchedPairs& u) override;
   void finish() override;
 
  private:

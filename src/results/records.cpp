@@ -48,6 +48,7 @@ std::string_view table_name(Table table) {
     case Table::totals_pearson_percentiles: return "totals pearson percentiles";
     case Table::totals_simulated: return "totals simulated";
     case Table::correlation_matrix: return "correlation matrix";
+    case Table::pairs_file: return "pairs file";
   }
   return "";
 }

@@ -85,6 +85,7 @@ enum class Table {
   totals_pearson_percentiles,
   totals_simulated,
   correlation_matrix,
+  pairs_file,
 };
 std::string_view table_name(Table table);  // "run", "percent levels", ...
 
@@ -223,6 +224,18 @@ struct Total {
   std::vector<Dependence> simulated;
 };
 
+// The names of the pairs file that match no region, at the stop: the first few, each with
+// its line, and how many more there are.
+struct UnmatchedPairs {
+  struct Name {
+    int line = 0;
+    int field = 1;     // the first or the second name of its line
+    std::string name;  // as the pairs file gives it, cut to 20 characters
+  };
+  std::vector<Name> shown;
+  std::uint64_t more = 0;
+};
+
 struct Run {
   std::string version, started;  // started: ISO 8601 date and time, UTC
   std::vector<std::string> options;
@@ -238,6 +251,7 @@ class Sink {
   virtual void levels(const PercentLevels&) {}
   virtual void report(const Report&) {}
   virtual void total(const Total&) {}
+  virtual void unmatched_pairs(const UnmatchedPairs&) {}
   // The end of the run, after the stop or an input error: the file is complete.
   virtual void finish() {}
 };
