@@ -96,7 +96,7 @@ double FULLZ(const std::vector<RegionSample>& regions) {
 
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
-                  unsigned threads, std::size_t buffer) {
+                  unsigned threads, std::size_t buffer, const std::atomic<int>* stop) {
   const std::size_t n = regions.size();
   if (C.n != n) throw std::invalid_argument("JOINTT: one row of correlations per region");
   double r = 1.0;
@@ -161,6 +161,7 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
           block_zeros[static_cast<std::size_t>(b0 + k)] = zeros;
         }
       });
+      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) throw SimulationStopped();
       const std::uint64_t last = std::min(N, (b0 + nb) * kBlock);
       select.take(std::span<const double>(values.data(), static_cast<std::size_t>(last - b0 * kBlock)));
     }
@@ -181,6 +182,12 @@ JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlation
   out.PZERO = static_cast<double>(zeros) / static_cast<double>(N);
   out.MEAN = sum / static_cast<double>(N);
   return out;
+}
+
+JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                  const SimulationOptions& options) {
+  return JOINTT(regions, C, N, SEED, PLEV, options.threads, options.buffer / 2, options.stop);
 }
 
 }  // namespace endow

@@ -14,11 +14,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "correlation/nearest.h"
 #include "simulation/order.h"
+#include "simulation/simend.h"
 
 namespace endow {
 
@@ -70,6 +72,13 @@ struct JointTotal {
 // so that the chunk of totals and the regions' grids stay beside it within 64 MiB.
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
-                  unsigned threads = 1, std::size_t buffer = RankSelect::kBuffer / 2);
+                  unsigned threads = 1, std::size_t buffer = RankSelect::kBuffer / 2,
+                  const std::atomic<int>* stop = nullptr);
+// The same on the threads of the options, which also give its stop flag (polled between
+// chunks of blocks: SimulationStopped once it is set), the selection holding half their
+// buffer.
+JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
+                  std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
+                  const SimulationOptions& options);
 
 }  // namespace endow

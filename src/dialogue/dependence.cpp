@@ -136,7 +136,7 @@ results::Dependence Program::fully_dependent(std::string name, const Levels& PEA
 results::Dependence Program::joint(std::string name, double R, const Correlations& C,
                                    const Levels& PEARSON) const {
   const JointTotal t =
-      JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), settings_.threads);
+      JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), simulation_options());
   results::Dependence d;
   d.name = std::move(name);
   d.correlation = R;

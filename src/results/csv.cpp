@@ -246,6 +246,11 @@ void CsvWriter::check_rows(const RegionId* id, const std::string& item, const Pe
   row("worst difference per cent", c.worst_percent);
 }
 
+// The last row of a run cut short: the run record's "interrupted" and the signal's name.
+void CsvWriter::interrupted(std::string_view signal) {
+  put(Row{nullptr, "run", "", "interrupted", std::nullopt, std::string(signal)});
+}
+
 void CsvWriter::finish() {
   flush();
   file_.commit();

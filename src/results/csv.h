@@ -29,6 +29,7 @@ class CsvWriter : public Sink {
   void levels(const PercentLevels& l) override;
   void report(const Report& r) override;
   void total(const Total& t) override;
+  void interrupted(std::string_view signal) override;
   void finish() override;
 
  private:
