@@ -1,6 +1,7 @@
 #include "results/html.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "results/chart.h"
@@ -545,14 +546,16 @@ void HtmlWriter::finish() {
     charts.emplace_back(i == 0 ? "totals" : "totals-" + std::to_string(i + 1),
                         cumulative_svg(totals_chart(totals_[i])));
   }
-  // A chart that cannot be written fails the page as any file does: its caption names it.
+  // The charts and the page are all written before any is put in place: a chart that
+  // cannot be written fails the page (its caption names it), and the page its charts.
+  std::vector<std::unique_ptr<OutputFile>> files;
   for (const auto& [name, svg] : charts) {
-    OutputFile f(chart_file_name(file_.path(), name));
-    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    f.write(svg);
-    f.commit();
+    files.push_back(std::make_unique<OutputFile>(chart_file_name(file_.path(), name)));
+    files.back()->write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    files.back()->write(svg);
   }
   file_.write(page());
+  for (const auto& f : files) f->commit();
   file_.commit();
 }
 
