@@ -317,7 +317,7 @@ TEST(CommandLine, HelpNamesTheSettingButNotTheCode) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(o.out.find("QJW"), std::string::npos);
-  for (const char* status : {"  0  ", "  1  ", "  2  "}) {
+  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  128+N  "}) {
     EXPECT_NE(o.out.find(status), std::string::npos) << status;
   }
 }

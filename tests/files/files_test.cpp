@@ -161,7 +161,11 @@ class Child {
       if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     }
     while (!fds.empty()) {
-      if (::poll(fds.data(), fds.size(), 30000) <= 0) break;
+      if (::poll(fds.data(), fds.size(), 30000) <= 0) {
+        ADD_FAILURE() << "the program did not end within 30 s";
+        ::kill(pid_, SIGKILL);
+        break;
+      }
       for (std::size_t i = 0; i < fds.size();) {
         char buf[4096];
         const ssize_t n = (fds[i].revents & (POLLIN | POLLHUP)) != 0 ? ::read(fds[i].fd, buf, sizeof buf) : -2;
