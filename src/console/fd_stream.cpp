@@ -22,6 +22,7 @@ FdInBuf::FdInBuf(int fd, const std::atomic<int>* stop) : fd_(fd), stop_(stop), b
 FdInBuf::int_type FdInBuf::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   for (;;) {
+    if (stopped(stop_)) return traits_type::eof();
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
       setg(buffer_.data(), buffer_.data(), buffer_.data() + n);

@@ -62,6 +62,7 @@ TEST(Stop, AFlagEndsTheRunAtTheNextReadOrRecord) {
       EXPECT_EQ(e.signal(), SIGTERM) << c.name;
     }
     EXPECT_EQ(task, " ") << c.name << ": nothing read";
+    EXPECT_EQ(in.tellg(), 0) << c.name << ": the input not even touched";
     EXPECT_EQ(save.str(), "") << c.name;
     con.flush();
     EXPECT_EQ(out.str(), "ENTER TASK ? " + std::string(c.at_read ? "\r\n" : "")) << c.name;
@@ -82,6 +83,16 @@ TEST(Stop, AFailingStreamThrowsWhichOne) {
         },
         OutputFailure);
     EXPECT_EQ(full.taken, "ENTER");
+  }
+  {
+    // Output handed over early, between reads, fails at once too.
+    FullAfter full(100);
+    std::ostream out(&full);
+    std::istringstream in;
+    Console con(in, out);
+    EXPECT_THROW(
+        for (int i = 0; i < 10000; ++i) con.write(kPrompt), OutputFailure);
+    EXPECT_EQ(full.taken.size(), 100u);
   }
   {
     FullAfter full(2);

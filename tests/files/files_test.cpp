@@ -68,6 +68,7 @@ struct Launch {
   long file_limit = -1;              // RLIMIT_FSIZE in bytes, -1: none
   bool ignore_xfsz = false;          // started with SIGXFSZ ignored
   bool input_pipe = false;           // standard input a pipe the test writes (see Child)
+  bool ignore_pipe = false;          // started with SIGPIPE ignored
 };
 
 // The program started in the folder.
@@ -105,6 +106,7 @@ class Child {
       // The dispositions a shell gives a program it starts in the foreground.
       for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
       ::signal(SIGXFSZ, l.ignore_xfsz ? SIG_IGN : SIG_DFL);
+      if (l.ignore_pipe) ::signal(SIGPIPE, SIG_IGN);
       if (l.file_limit >= 0) {
         const rlimit r{static_cast<rlim_t>(l.file_limit), static_cast<rlim_t>(l.file_limit)};
         ::setrlimit(RLIMIT_FSIZE, &r);
@@ -213,7 +215,7 @@ std::string mode_of(const std::string& path) {
 // The cases of the file rules and of the write errors, one reproducer each. `files` names
 // every file the folder holds afterwards besides in.txt and out.txt (the console file)
 // with what it holds: "=TEXT" exactly TEXT, "^TEXT" starting with TEXT, "$TEXT" ending with
-// it, "*" anything.
+// it, "!TEXT" without it, "*" anything.
 struct Case {
   std::string name;
   std::function<void(const Folder&)> setup;
@@ -236,6 +238,7 @@ void expect_files(const Folder& f, const std::map<std::string, std::string>& fil
       case '=': EXPECT_EQ(text, body) << what << ": " << name; break;
       case '^': EXPECT_TRUE(text.starts_with(body)) << what << ": " << name << " holds " << text.substr(0, 200); break;
       case '$': EXPECT_TRUE(text.ends_with(body)) << what << ": " << name << " ends " << text.substr(text.size() > 200 ? text.size() - 200 : 0); break;
+      case '!': EXPECT_EQ(text.find(body), std::string::npos) << what << ": " << name; break;
       default: break;
     }
   }
@@ -309,8 +312,8 @@ TEST(Files, Table) {
        "endow: the name of the page '" + long_page + "' of --html leaves no room for the names of its charts: '" +
            std::string(240, 'p') + "-region-50-9999-shares.svg' would be longer than the 255 bytes a file name may have" + kHint,
        {}},
-      {"a temporary file left by a killed run", [](const Folder& f) { f.write(results::OutputFile::temporary_name("x.csv"), "junk"); },
-       {{"--csv=x.csv"}, stop}, 0, "", {{"x.csv", kCsvHead}}},
+      {"a temporary file left by a killed run", [](const Folder& f) { f.write(results::OutputFile::temporary_name("x.csv"), std::string(100000, '\x01')); },
+       {{"--csv=x.csv"}, stop}, 0, "", {{"x.csv", "!\x01"}}},
       // Write errors: nothing under the name, the old file as it was.
       {"console on /dev/full", old({"x.csv", "s"}), {{"--csv=x.csv", "--save=s"}, stop, Console::Full}, 3,
        "endow: cannot write the standard output: No space left on device\n", {{"x.csv", kOld}, {"s", kOld}}},
@@ -327,6 +330,9 @@ TEST(Files, Table) {
       // A closed pipe ends the run as an interruption: the files complete, and marked.
       {"console on a closed pipe", nullptr, {{"--csv=x.csv", "--save=s"}, stop, Console::ClosedPipe}, 141, "",
        {{"x.csv", "$" + kLastRow + "SIGPIPE\n"}, {"s", "=S\n"}}},
+      {"console on a closed pipe, SIGPIPE ignored", nullptr,
+       {{"--csv=x.csv"}, stop, Console::ClosedPipe, -1, false, false, true}, 141, "",
+       {{"x.csv", "$" + kLastRow + "SIGPIPE\n"}}},
   };
   for (const Case& c : cases) {
     Folder f("table");
