@@ -29,8 +29,9 @@ class HtmlWriter : public Sink {
   void report(const Report& r) override;
   void total(const Total& t) override;
   void interrupted(std::string_view signal) override { interrupted_ = signal; }
-  // Writes the page and its SVG files and renames them into place. An SVG file that cannot
-  // be created is left out; the page is written all the same.
+  // Writes the page and its SVG files and renames them into place once all are written;
+  // one that cannot be created or written throws (FileError, OutputError) and none of
+  // those not yet in place is.
   void finish() override;
 
   // The file of a chart beside the page: the page's name without its extension, a dash and
