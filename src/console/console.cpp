@@ -2,6 +2,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -160,7 +161,8 @@ Console::Console(std::istream& in, std::ostream& out, bool echo)
     : Console(in, out, ConsoleOptions{.echo = echo}) {}
 
 Console::Console(std::istream& in, std::ostream& out, const ConsoleOptions& options)
-    : in_(in), out_(out), echo_(options.echo), retry_(options.retry), save_(options.save) {}
+    : in_(in), out_(out), echo_(options.echo), retry_(options.retry), save_(options.save),
+      stop_(options.stop) {}
 
 Console::~Console() {
   try {
@@ -178,12 +180,21 @@ void Console::write(const Layout& layout, std::initializer_list<Value> values) {
   statement.close();
 }
 
+void Console::check_stop() const {
+  if (stop_ == nullptr) return;
+  const int signal = stop_->load(std::memory_order_relaxed);
+  if (signal != 0) throw Interrupted(signal);
+}
+
 void Console::send_record(std::string_view columns) {
+  check_stop();
   if (retry_) prompt_.emplace_back(columns);
   if (line_open_) buffer_.append(kLineEnd);
   if (columns.size() > 1) buffer_.append(columns.substr(1));  // column 1 is not shown
   line_open_ = true;
   spill();
+  // A session whose reads never wait (a script) still reaches its file as it goes.
+  if (std::chrono::steady_clock::now() - flushed_ >= std::chrono::seconds(1)) flush();
 }
 
 void Console::end_open_line() {
@@ -210,16 +221,21 @@ void Console::report_error(std::string_view what) {
 
 void Console::spill() {
   if (buffer_.size() < kSpill) return;
+  errno = 0;
   out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   buffer_.clear();
+  if (!out_) throw OutputFailure(OutputFailure::Stream::Output, errno);
 }
 
 void Console::flush() {
+  errno = 0;
   if (!buffer_.empty()) {
     out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
   }
   out_.flush();
+  flushed_ = std::chrono::steady_clock::now();
+  if (!out_) throw OutputFailure(OutputFailure::Stream::Output, errno);
 }
 
 }  // namespace endow

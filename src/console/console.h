@@ -8,7 +8,13 @@
 // before a read; a record completed while no line is open prints where the cursor stands.
 //
 // Output is kept in a buffer and written to the output stream (write + flush) before every
-// read, at stop() and report_error(), by flush() and in the destructor.
+// read that would wait, at stop() and report_error(), by flush(), in the destructor, and
+// with a record completed a second or more after the last flush. A stream that fails a
+// write or a flush throws OutputFailure (not from the destructor).
+//
+// Stop. With a stop flag, a read and a record that find it set (non-zero: a signal number)
+// throw Interrupted instead, so that a run ends at its next read or record once a signal
+// has asked it to; a read the signal cuts short ends the same way.
 //
 // Input. A line ends at LF; a CR right before the LF belongs to the line end; every other
 // byte is data. A last line without LF is still a line. Failures throw ConsoleError whose
@@ -28,6 +34,8 @@
 // (its line end as LF), and the stream is flushed: the file replays the session.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -68,6 +76,32 @@ class ConsoleError : public std::runtime_error {
   std::uint64_t held_ = 0, taken_ = 0;
 };
 
+// The output stream or the save stream failed a write or a flush; `error` is errno as the
+// failure left it (0 when unknown).
+class OutputFailure : public std::runtime_error {
+ public:
+  enum class Stream { Output, Save };
+  OutputFailure(Stream stream, int error)
+      : std::runtime_error(stream == Stream::Output ? "console output failed" : "save failed"),
+        stream_(stream), error_(error) {}
+  Stream stream() const { return stream_; }
+  int error() const { return error_; }
+
+ private:
+  Stream stream_;
+  int error_;
+};
+
+// The stop flag was found set at a read or a record.
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signal) : std::runtime_error("interrupted"), signal_(signal) {}
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
+
 struct ConsoleOptions {
   // Write every line read back, followed by CR LF, right after it is read, so that a
   // session fed from a file shows what a terminal would.
@@ -77,6 +111,8 @@ struct ConsoleOptions {
   bool retry = false;
   // Where every accepted line is also written (none when null).
   std::ostream* save = nullptr;
+  // Set (to a signal number) when the run is to stop; none when null.
+  const std::atomic<int>* stop = nullptr;
 };
 
 // A value of a write statement; a span stands for its elements in order.
@@ -172,12 +208,16 @@ class Console {
   // With retry: a record that is no part of the prompt (it is not sent again with it).
   void note(const Layout& layout, std::initializer_list<Value> values);
   void spill();
+  // Throws Interrupted when the stop flag is set.
+  void check_stop() const;
 
   std::istream& in_;
   std::ostream& out_;
   bool echo_;
   bool retry_;
   std::ostream* save_;
+  const std::atomic<int>* stop_;
+  std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
   bool line_open_ = false;
   std::string buffer_;  // output not yet written to out_
   std::string line_;    // the input line last read

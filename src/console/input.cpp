@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -215,7 +216,14 @@ void Console::next_line() {
   } else {
     spill();
   }
-  read_raw_line();
+  check_stop();
+  try {
+    read_raw_line();
+  } catch (const ConsoleError&) {
+    check_stop();  // a read a signal cut short is no end of the input
+    throw;
+  }
+  check_stop();  // nor is a line it cut short a line
   if (echo_) {
     buffer_.append(line_);
     buffer_.append(kLineEnd);
@@ -234,8 +242,10 @@ void Console::begin_read() {
 
 void Console::accept() {
   if (save_ != nullptr && !lines_.empty()) {
+    errno = 0;
     save_->write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
     save_->flush();
+    if (!*save_) throw OutputFailure(OutputFailure::Stream::Save, errno);
   }
   lines_.clear();
   prompt_.clear();

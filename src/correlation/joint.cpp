@@ -102,6 +102,7 @@ JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correl
                        const SimulationOptions& options) {
   const unsigned threads = options.threads;
   const std::size_t buffer = options.buffer;
+  const std::atomic<int>* stop = options.stop;
   const std::size_t n = regions.size();
   if (C.n != n) throw std::invalid_argument("JOINTT: one row of correlations per region");
   double r = 1.0;
@@ -168,6 +169,7 @@ JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correl
           block_zeros[static_cast<std::size_t>(b0 + k)] = zeros;
         }
       });
+      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) throw SimulationStopped();
       const std::uint64_t last = std::min(N, (b0 + nb) * kBlock);
       select.take(std::span<const double>(values.data(), static_cast<std::size_t>(last - b0 * kBlock)));
       const double f = (pass + static_cast<double>(last) / static_cast<double>(N)) / passes;
@@ -201,10 +203,11 @@ JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correl
 
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
-                  unsigned threads, std::size_t buffer) {
+                  unsigned threads, std::size_t buffer, const std::atomic<int>* stop) {
   SimulationOptions options;
   options.threads = threads;
   options.buffer = buffer;
+  options.stop = stop;
   return joint_total(regions, C, N, SEED, PLEV, options);
 }
 

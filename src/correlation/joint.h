@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -72,12 +73,13 @@ struct JointTotal {
 // so that the chunk of totals and the regions' grids stay beside it within 64 MiB.
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
-                  unsigned threads = 1, std::size_t buffer = RankSelect::kBuffer / 2);
-// The same as a simulation runs: on its threads, with half its buffer, and telling its
-// progress, from the calling thread only, as the fraction of the draws done (each pass over
-// the trials draws them again; the passes still to come are estimated, one more after each
-// pass that cannot be the last), each time it has grown by about half a percent, and 1 at
-// the end.
+                  unsigned threads = 1, std::size_t buffer = RankSelect::kBuffer / 2,
+                  const std::atomic<int>* stop = nullptr);
+// The same as a simulation runs: on its threads, with half its buffer, its stop flag (polled
+// between chunks of blocks: SimulationStopped once it is set), and telling its progress,
+// from the calling thread only, as the fraction of the draws done (each pass over the trials
+// draws them again; the passes still to come are estimated, one more after each pass that
+// cannot be the last), each time it has grown by about half a percent, and 1 at the end.
 JointTotal JOINTT(const std::vector<RegionQuantiles>& regions, const Correlations& C,
                   std::uint64_t N, std::uint64_t SEED, const std::array<double, 19>& PLEV,
                   const SimulationOptions& options);

@@ -1,8 +1,7 @@
 #include "dialogue/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <charconv>
@@ -19,9 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "dialogue/run_files.h"
 #include "dialogue/version.h"
 #include "results/csv.h"
 #include "results/html.h"
+#include "results/output_file.h"
+#include "simulation/crew.h"
 
 namespace endow {
 
@@ -80,7 +82,8 @@ constexpr std::string_view kHelp =
     "             charts also as SVG files beside it, named after it)\n"
     "  --threads=N\n"
     "             threads of the simulation, from 1 to 1024 (default ENDOW_THREADS, else\n"
-    "             the machine's hardware threads); the tables do not depend on it\n"
+    "             the machine's hardware threads); the tables do not depend on it; only\n"
+    "             with --simulate\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -89,13 +92,25 @@ constexpr std::string_view kHelp =
     "                     code); its first three characters count, and when it is unset\n"
     "                     or empty the built-in code applies\n"
     "  ENDOW_THREADS      threads of the simulation when --threads is not given, from 1\n"
-    "                     to 1024; unset or empty: the machine's hardware threads\n"
+    "                     to 1024; unset or empty: the machine's hardware threads; read\n"
+    "                     only with --simulate\n"
+    "\n"
+    "Files: every file of --save, --csv and --html (and the page's charts) is written\n"
+    "under a temporary name in its folder and put in place complete at the end; one that\n"
+    "could not be completed is removed and the file it would replace is left as it was.\n"
+    "A device or a FIFO is written in place. A symbolic link, a file with other hard\n"
+    "links, a read-only file, a file another run is writing, and two of the files (or\n"
+    "one and the input) that are the same file are usage errors.\n"
     "\n"
     "Exit status:\n"
     "  0  the session ended with task S\n"
     "  1  the end of the input, an input error read from a file or a pipe (not a number,\n"
     "     a line too long) or a negative product of size-class limits\n"
-    "  2  a command-line usage error\n";
+    "  2  a command-line usage error\n"
+    "  3  an output (the console, --save, --csv, --html or a chart) could not be written\n"
+    "  128+N  the run was ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP, 141\n"
+    "     SIGPIPE or a closed pipe); the files hold what was reported before, their run\n"
+    "     record saying so\n";
 
 constexpr std::string_view kTryHelp = " (try 'endow --help')";
 
@@ -176,16 +191,22 @@ results::Run run_record(std::span<const std::string_view> args, const Settings& 
   for (const std::string_view a : args) r.options.emplace_back(a);
   r.seed = s.seed;
   r.trials = s.trials;
-  const unsigned hardware = std::thread::hardware_concurrency();
-  r.threads = s.threads != 0 ? s.threads : (hardware != 0 ? hardware : 1);
+  r.threads = thread_count(s.threads);
   return r;
 }
 
-// The file at path is the one standard input reads.
-bool is_standard_input(const std::string& path) {
-  struct stat file {}, input {};
-  return ::stat(path.c_str(), &file) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
-         S_ISREG(file.st_mode) && file.st_dev == input.st_dev && file.st_ino == input.st_ino;
+// Help or version text: a console that cannot take it is an output failure, a closed pipe
+// an interruption.
+int print(std::ostream& out, std::ostream& err, std::string_view text) {
+  errno = 0;
+  out << text << std::flush;
+  if (out) return 0;
+  const int error = errno;
+  if (error == EPIPE) return kInterrupted + SIGPIPE;
+  err << "endow: cannot write the standard output"
+      << (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) << '\n'
+      << std::flush;
+  return kOutputFailure;
 }
 
 }  // namespace
@@ -272,10 +293,11 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
       return usage_error(cl, "the option '--seed' applies only with '--simulate'");
     }
   }
-  // The environment's number of threads is the default; a malformed one is an error even
-  // when --threads overrides it, so that the setting is never silently wrong.
+  // The environment's number of threads is the default of a simulation; a malformed one
+  // is an error even when --threads overrides it, so that the setting is never silently
+  // wrong. Without a simulation it is not read.
   std::uint64_t count = 0;
-  if (!threads_environment.empty()) {
+  if (!threads_environment.empty() && simulate_option->count() > 0) {
     if (!parse_count(threads_environment, 1, Settings::kMaxThreads, count)) {
       return usage_error(cl, "the number of threads in ENDOW_THREADS='" +
                                  std::string(threads_environment) +
@@ -290,6 +312,9 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
                                  "' must be a whole number from 1 to 1024");
     }
     cl.settings.threads = static_cast<std::uint32_t>(count);
+    if (simulate_option->count() == 0) {
+      return usage_error(cl, "the option '--threads' applies only with '--simulate'");
+    }
   }
   if (save_option->count() > 0) {
     if (save.empty()) return needs_value("--save");
@@ -346,61 +371,60 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   const CommandLine cl = parse_command_line(args, base, threads == nullptr ? "" : threads);
   switch (cl.action) {
     case CommandLine::Action::Help:
-      out << kHelp << std::flush;
-      return 0;
+      return print(out, err, kHelp);
     case CommandLine::Action::Version:
-      out << "endow " << kVersion << '\n' << std::flush;
-      return 0;
+      return print(out, err, "endow " + std::string(kVersion) + "\n");
     case CommandLine::Action::Error:
       err << cl.error << '\n' << std::flush;
       return 2;
     case CommandLine::Action::Run:
       break;
   }
+  const auto refused = [&](const std::string& problem) {
+    err << "endow: " << shown(problem) << kTryHelp << '\n' << std::flush;
+    return 2;
+  };
+  // The files of the run, together: none may be another, nor the input.
+  std::vector<RunFile> files;
+  if (!cl.pairs.empty()) files.push_back({cl.pairs, "--correlation-pairs", false});
+  if (!cl.save.empty()) files.push_back({cl.save, "--save", true});
+  if (!cl.csv.empty()) files.push_back({cl.csv, "--csv", true});
+  if (!cl.html.empty()) files.push_back({cl.html, "--html", true});
+  if (const std::string problem = check_run_files(files, cl.html); !problem.empty()) {
+    return refused(problem);
+  }
   Settings settings = cl.settings;
   if (!cl.pairs.empty()) {
     std::string problem;
-    if (!read_pairs_file(cl.pairs, settings.pairs, problem)) {
-      err << "endow: " << shown(problem) << kTryHelp << '\n' << std::flush;
-      return 2;
-    }
+    if (!read_pairs_file(cl.pairs, settings.pairs, problem)) return refused(problem);
   }
-  // A file the session writes must not be the one it reads: emptied or replaced, the
-  // session typed into it would be lost.
-  for (const auto& [path, option] : {std::pair{cl.save, "--save"}, std::pair{cl.csv, "--csv"},
-                                     std::pair{cl.html, "--html"}}) {
-    if (!path.empty() && is_standard_input(path)) {
-      err << "endow: the file '" << shown(path) << "' of " << option
-          << " is the standard input" << kTryHelp << '\n'
-          << std::flush;
-      return 2;
-    }
-  }
-  // The files of results are created before anything is read.
+  // The files are created before anything is read.
+  std::unique_ptr<results::OutputFile> save;
   std::vector<std::unique_ptr<results::Sink>> writers;
   try {
+    if (!cl.save.empty()) {
+      try {
+        save = std::make_unique<results::OutputFile>(cl.save);
+      } catch (const results::FileError& e) {
+        return refused("cannot create the file '" + cl.save + "' of --save: " + e.reason());
+      }
+    }
     const results::Run record = run_record(args, settings);
     if (!cl.csv.empty()) writers.push_back(std::make_unique<results::CsvWriter>(cl.csv, record));
     if (!cl.html.empty()) writers.push_back(std::make_unique<results::HtmlWriter>(cl.html, record));
   } catch (const results::FileError& e) {
-    err << "endow: " << shown(e.what()) << kTryHelp << '\n' << std::flush;
-    return 2;
+    // A FIFO's open that a signal cut short is an interruption.
+    if (settings.stop != nullptr && settings.stop->load() != 0) {
+      return kInterrupted + settings.stop->load();
+    }
+    return refused(e.what());
+  } catch (const results::OutputError& e) {
+    err << "endow: " << shown(e.what()) << '\n' << std::flush;
+    return kOutputFailure;
   }
   std::vector<results::Sink*> sinks;
   for (const auto& w : writers) sinks.push_back(w.get());
-  if (cl.save.empty()) return run(in, out, settings, nullptr, sinks, &err);
-  // The file is opened (created, or emptied) as named, before anything is read.
-  errno = 0;
-  std::ofstream save(cl.save, std::ios::binary | std::ios::trunc);
-  if (!save) {
-    const int error = errno;
-    err << "endow: cannot create the file '" << shown(cl.save) << "' of --save"
-        << (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) << kTryHelp
-        << '\n'
-        << std::flush;
-    return 2;
-  }
-  return run(in, out, settings, &save, sinks, &err);
+  return run(in, out, settings, save.get(), sinks, &err);
 }
 
 }  // namespace endow

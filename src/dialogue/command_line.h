@@ -30,8 +30,9 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
                                std::string_view threads_environment = {});
 
 // The whole program as main() runs it: parses the arguments, then prints help or version
-// text (exit 0), a usage error to err (exit 2), or runs the session (exit 0 or 1). It
-// reads ENDOW_THREADS, and creates the file of --save before the session reads anything.
+// text (exit 0), a usage error to err (exit 2), or runs the session (see run()). It reads
+// ENDOW_THREADS, checks the files of the run together (run_files.h) and creates them
+// before the session reads anything.
 int main_program(std::span<const std::string_view> args, const Settings& base, std::istream& in,
                  std::ostream& out, std::ostream& err);
 

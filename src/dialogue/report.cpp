@@ -121,9 +121,13 @@ SimulatedPercentiles Program::simulate(const Levels& PLEV) const {
                 simulation_options(), true);
 }
 
+// Every simulation takes these: the console reaches its file before the simulation starts,
+// and the simulation stops when the run is interrupted.
 SimulationOptions Program::simulation_options() const {
+  con_.flush();
   SimulationOptions options;
   options.threads = settings_.threads;
+  options.stop = settings_.stop;
   if (settings_.progress && err_ != nullptr) {
     // The line is erased when the last copy of the callback goes, after the simulation.
     auto progress = std::make_shared<SimulationProgress>(*err_, settings_.trials);

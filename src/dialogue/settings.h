@@ -2,6 +2,7 @@
 // session starts. The dialogue reads them; nothing in a run changes them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct Settings {
   std::vector<double> correlations;
   bool pairs_given = false;
   PairRows pairs;
+  // Set to a signal's number when the run is to end (SIGINT, SIGTERM, SIGHUP, SIGPIPE): the
+  // console and the simulation poll it. None when null.
+  const std::atomic<int>* stop = nullptr;
 
   static constexpr std::uint64_t kDefaultTrials = 1000000;
   static constexpr std::uint64_t kMinTrials = 1000;

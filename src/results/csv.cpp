@@ -348,6 +348,12 @@ void CsvWriter::unmatched_pairs(const UnmatchedPairs& u) {
   flush();
 }
 
+// The last row of a run cut short: the run record's "interrupted" and the signal's name.
+void CsvWriter::interrupted(std::string_view signal) {
+  put(Key{std::nullopt, 0, 0, Table::run, "", "interrupted", std::nullopt}, "", "", std::nullopt,
+      signal);
+}
+
 void CsvWriter::finish() {
   flush();
   file_.commit();

@@ -35,6 +35,7 @@ class CsvWriter : public Sink {
   void report(const Report& r) override;
   void total(const Total& t) override;
   void unmatched_pairs(const UnmatchedPairs& u) override;
+  void interrupted(std::string_view signal) override;
   void finish() override;
 
  private:

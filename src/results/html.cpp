@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <memory>
 #include <utility>
 
 #include "results/chart.h"
@@ -276,6 +277,37 @@ std::string HtmlWriter::chart_file_name(std::string_view page, std::string_view 
   s += chart;
   s += ".svg";
   return s;
+}
+
+bool HtmlWriter::is_chart_file_name(std::string_view page, std::string_view name) {
+  std::string prefix = chart_file_name(page, "");
+  prefix.resize(prefix.size() - 4);  // without ".svg"
+  prefix.erase(0, prefix.rfind('/') + 1);
+  if (!name.starts_with(prefix) || !name.ends_with(".svg")) return false;
+  std::string_view chart = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  // Takes a word, then a dash and digits: true when they were there.
+  const auto take = [&chart](std::string_view word) {
+    if (!chart.starts_with(word)) return false;
+    chart.remove_prefix(word.size());
+    return true;
+  };
+  const auto number = [&chart, &take] {
+    if (!take("-")) return false;
+    const std::size_t digits = chart.find_first_not_of("0123456789");
+    const std::size_t n = digits == std::string_view::npos ? chart.size() : digits;
+    chart.remove_prefix(n);
+    return n > 0;
+  };
+  if (take("totals")) return chart.empty() || (number() && chart.empty());
+  if (!take("region") || !number()) return false;
+  if (chart.empty()) return true;
+  const std::string_view rest = chart;
+  if (!number()) chart = rest;  // the K of a later report, or none
+  return chart.empty() || chart == "-shares";
+}
+
+std::string HtmlWriter::longest_chart_file_name(std::string_view page) {
+  return chart_file_name(page, "region-50-9999-shares");
 }
 
 HtmlWriter::HtmlWriter(std::string path, const Run& run) : file_(std::move(path)), run_(run) {}
@@ -633,6 +665,10 @@ std::string HtmlWriter::run_section() const {
   s += "<dt>seed</dt><dd>" + whole(run_.seed, "seed") + "</dd>";
   s += "<dt>simulated trials</dt><dd>" + whole(run_.trials, "trials") + "</dd>";
   s += "<dt>threads</dt><dd>" + whole(run_.threads, "threads") + "</dd>";
+  if (!interrupted_.empty()) {
+    s += "<dt>interrupted</dt><dd>by " + escaped(interrupted_) +
+         ": the page holds what was reported before</dd>";
+  }
   return s + "</dl>\n</section>\n";
 }
 
@@ -648,17 +684,16 @@ void HtmlWriter::finish() {
     charts.emplace_back(i == 0 ? "totals" : "totals-" + std::to_string(i + 1),
                         cumulative_svg(totals_chart(totals_[i])));
   }
+  // The charts and the page are all written before any is put in place: a chart that
+  // cannot be written fails the page (its caption names it), and the page its charts.
+  std::vector<std::unique_ptr<OutputFile>> files;
   for (const auto& [name, svg] : charts) {
-    try {
-      OutputFile f(chart_file_name(file_.path(), name));
-      f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-      f.write(svg);
-      f.commit();
-    } catch (const FileError&) {
-      // The page holds the chart all the same.
-    }
+    files.push_back(std::make_unique<OutputFile>(chart_file_name(file_.path(), name)));
+    files.back()->write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    files.back()->write(svg);
   }
   file_.write(page());
+  for (const auto& f : files) f->commit();
   file_.commit();
 }
 

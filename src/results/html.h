@@ -26,13 +26,21 @@ class HtmlWriter : public Sink {
 
   void report(const Report& r) override;
   void total(const Total& t) override;
-  // Writes the page and its SVG files and renames them into place. An SVG file that cannot
-  // be created is left out; the page is written all the same.
+  void interrupted(std::string_view signal) override { interrupted_ = signal; }
+  // Writes the page and its SVG files and renames them into place once all are written;
+  // one that cannot be created or written throws (FileError, OutputError) and none of
+  // those not yet in place is.
   void finish() override;
 
   // The file of a chart beside the page: the page's name without its extension, a dash and
   // the chart's name: report.html and "region-1" give report-region-1.svg.
   static std::string chart_file_name(std::string_view page, std::string_view chart);
+  // Whether a file name (a path's last component) is one chart_file_name gives for the
+  // page: PAGE-region-N.svg, PAGE-region-N-K.svg (the K-th report of region N), each also
+  // with -shares before .svg (its variance shares), PAGE-totals.svg and PAGE-totals-K.svg.
+  static bool is_chart_file_name(std::string_view page, std::string_view name);
+  // The longest of them in a session of 50 regions, each reported at most 9999 times.
+  static std::string longest_chart_file_name(std::string_view page);
 
   // The page as it stands (finish() writes this).
   std::string page() const;
@@ -62,6 +70,7 @@ class HtmlWriter : public Sink {
   Run run_;
   std::vector<Entry> reports_;
   std::vector<Total> totals_;
+  std::string interrupted_;  // the signal that cut the run short, if one did
   bool finished_ = false;
 };
 

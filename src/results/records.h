@@ -252,7 +252,10 @@ class Sink {
   virtual void report(const Report&) {}
   virtual void total(const Total&) {}
   virtual void unmatched_pairs(const UnmatchedPairs&) {}
-  // The end of the run, after the stop or an input error: the file is complete.
+  // The run was cut short by a signal (its name, "SIGINT"): the record of the run says so.
+  // finish() follows.
+  virtual void interrupted(std::string_view) {}
+  // The end of the run, after the stop, an input error or a signal: the file is complete.
   virtual void finish() {}
 };
 

@@ -262,7 +262,7 @@ class OnePass {
     const std::uint64_t blocks = (to - from + kBlock - 1) / kBlock;
     const std::uint64_t tasks = (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
     crew_.run(tasks, [&](unsigned t, std::uint64_t task) {
-      if (overflow.load(std::memory_order_relaxed)) return;
+      if (overflow.load(std::memory_order_relaxed) || options_.stopped()) return;
       Tally& tally = tallies[t];
       if (!scratch_[t]) scratch_[t] = std::make_unique<Trials::Scratch>();  // on its thread
       Trials::Scratch& s = *scratch_[t];
@@ -297,6 +297,7 @@ class OnePass {
       done_.fetch_add(b1 * kBlock - task * kBlocksPerTask * kBlock, std::memory_order_relaxed);
       if (t == 0) report();
     });
+    if (options_.stopped()) throw SimulationStopped();
     if (overflow.load()) return false;
 
     // Counts below each window grow by this round's values below it.
@@ -576,6 +577,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
     for (int pass = 0; !select.done() || (fresh && pass == 0); ++pass) {
       select.begin_pass();
       for (std::uint64_t b = 0; b < blocks; ++b) {
+        if (options.stopped()) throw SimulationStopped();
         const std::uint64_t i0 = b * kBlock;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i0));
         trials.block(i0, n, s);

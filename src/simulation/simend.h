@@ -16,10 +16,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stdexcept>
 
 #include "simulation/draw.h"
 #include "simulation/order.h"
@@ -48,6 +50,17 @@ struct SimulationOptions {
   // Called with the fraction of the trials drawn, from the calling thread only, each time
   // it has grown by about half a percent; may be empty.
   std::function<void(double)> progress;
+  // Polled between blocks of trials: once it is set (non-zero) the simulation ends early by
+  // SimulationStopped. None when null.
+  const std::atomic<int>* stop = nullptr;
+
+  bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed) != 0; }
+};
+
+// A simulation whose stop flag was set: it ended without a result.
+class SimulationStopped : public std::runtime_error {
+ public:
+  SimulationStopped() : std::runtime_error("simulation stopped") {}
 };
 
 // The most levels one simulation finds in its one pass over the trials; more levels are

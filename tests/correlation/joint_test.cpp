@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -186,6 +188,23 @@ TEST(Jointt, ProgressFromTheCallingThreadOverAllPasses) {
     EXPECT_EQ(with.passes, buffer == RankSelect::kBuffer ? 1 : 2);
     EXPECT_GE(seen.size(), 4u * static_cast<std::size_t>(with.passes)) << buffer;
   }
+}
+
+// The options' overload is the same total on their threads, and a set stop flag ends it.
+TEST(Jointt, TheOptionsGiveTheThreadsAndTheStop) {
+  constexpr std::uint64_t N = 300000;
+  const std::vector<RegionQuantiles> q = kept(20000);
+  const auto levels = pearson_levels();
+  std::atomic<int> stop{0};
+  SimulationOptions o;
+  o.threads = 3;
+  o.stop = &stop;
+  const JointTotal direct = JOINTT(q, all_pairs(0.3), N, 8, levels, 3);
+  const JointTotal options = JOINTT(q, all_pairs(0.3), N, 8, levels, o);
+  EXPECT_EQ(options.XPCT, direct.XPCT);
+  EXPECT_EQ(options.MEAN, direct.MEAN);
+  stop.store(SIGTERM);
+  EXPECT_THROW(JOINTT(q, all_pairs(0.3), N, 8, levels, o), SimulationStopped);
 }
 
 TEST(Jointt, FullyDependentRegionsAddTheirQuantiles) {

@@ -147,21 +147,32 @@ TEST(CommandLine, Threads) {
     return "endow: the number of threads in ENDOW_THREADS='" + value +
            "' must be a whole number from 1 to 1024 (try 'endow --help')";
   };
+  const std::string alone =
+      "endow: the option '--threads' applies only with '--simulate' (try 'endow --help')";
   const Case cases[] = {
       {{}, "", 0, ""},
-      {{"--threads=1"}, "", 1, ""},
-      {{"--threads", "1024"}, "", 1024, ""},
+      {{"--simulate", "--threads=1"}, "", 1, ""},
+      {{"--threads", "1024", "--simulate"}, "", 1024, ""},
       {{"--threads=4", "--simulate"}, "", 4, ""},
-      {{}, "8", 8, ""},
-      {{"--threads=2"}, "8", 2, ""},
+      {{"--simulate"}, "8", 8, ""},
+      {{"--simulate", "--threads=2"}, "8", 2, ""},
+      {{"--simulate", "--threads=0"}, "", 0, bad("--threads=0")},
+      {{"--simulate", "--threads=1025"}, "", 0, bad("--threads=1025")},
+      {{"--simulate", "--threads=4294967297"}, "", 0, bad("--threads=4294967297")},
+      {{"--simulate", "--threads=-1"}, "", 0, bad("--threads=-1")},
+      {{"--simulate", "--threads"}, "", 0,
+       "endow: the option '--threads' needs a value (try 'endow --help')"},
+      {{"--simulate"}, "0", 0, bad_environment("0")},
+      {{"--simulate"}, "four", 0, bad_environment("four")},
+      {{"--simulate", "--threads=2"}, " 8", 0, bad_environment(" 8")},
+      // Without a simulation --threads is a usage error, as --seed is, and ENDOW_THREADS
+      // is not read at all: a bad one does not block a session that runs none.
+      {{"--threads=1"}, "", 0, alone},
+      {{"--threads", "8"}, "8", 0, alone},
       {{"--threads=0"}, "", 0, bad("--threads=0")},
-      {{"--threads=1025"}, "", 0, bad("--threads=1025")},
-      {{"--threads=4294967297"}, "", 0, bad("--threads=4294967297")},
-      {{"--threads=-1"}, "", 0, bad("--threads=-1")},
-      {{"--threads"}, "", 0, "endow: the option '--threads' needs a value (try 'endow --help')"},
-      {{}, "0", 0, bad_environment("0")},
-      {{}, "four", 0, bad_environment("four")},
-      {{"--threads=2"}, " 8", 0, bad_environment(" 8")},
+      {{}, "8", 0, ""},
+      {{}, "four", 0, ""},
+      {{"--echo"}, "0", 0, ""},
   };
   for (const auto& c : cases) {
     const CommandLine cl = parse_command_line(c.args, Settings{}, c.environment);
@@ -306,7 +317,7 @@ TEST(CommandLine, HelpNamesTheSettingButNotTheCode) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(o.out.find("QJW"), std::string::npos);
-  for (const char* status : {"  0  ", "  1  ", "  2  "}) {
+  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  128+N  "}) {
     EXPECT_NE(o.out.find(status), std::string::npos) << status;
   }
 }

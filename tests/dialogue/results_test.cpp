@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogue/command_line.h"
@@ -465,6 +467,30 @@ TEST(CsvResults, ATidyTableWithTheRunRecord) {
   EXPECT_TRUE(law);
   EXPECT_TRUE(interval);
   EXPECT_NE(r.csv.find("\"SAN JUAN, \"\"NM\"\"\""), std::string::npos);
+}
+
+// The run record names the threads that run: those asked for, at most 64 or the
+// hardware's; with none asked for, the hardware's.
+TEST(CsvResults, TheRunRecordNamesTheThreadsThatRun) {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  struct Case {
+    std::string threads;
+    unsigned recorded;
+  };
+  for (const Case& c : {Case{"--threads=1024", std::max(64u, hardware)}, Case{"--threads=3", 3u},
+                        Case{"--threads=64", 64u}, Case{"", hardware}}) {
+    std::vector<std::string> options{"--simulate=1000"};
+    if (!c.threads.empty()) options.push_back(c.threads);
+    const Outcome r = run_with_csv("S\n", options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    unsigned found = 0;
+    for (const auto& row : testing::parse_csv(r.csv)) {
+      if (row[testing::kTable] == "run" && row[testing::kQuantity] == "threads") {
+        found = static_cast<unsigned>(std::stoul(row[testing::kValue]));
+      }
+    }
+    EXPECT_EQ(found, c.recorded) << c.threads;
+  }
 }
 
 TEST(CsvResults, AnInputErrorKeepsWhatWasReported) {

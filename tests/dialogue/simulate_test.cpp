@@ -149,7 +149,9 @@ TEST(SimulatedReport, OnlyWithTheOptionAndReproducible) {
   const std::string input = "A\n100 250 600\nU\nR\nX\nU\nR\nY\nS\n";
   const std::string plain = session(input, {});
   EXPECT_EQ(plain.find("SIMULATED"), std::string::npos);
-  EXPECT_EQ(session(input, {"--threads=3"}), plain) << "a number of threads alone changes nothing";
+  EXPECT_EQ(session(input, {"--simulate=2000", "--threads=3"}),
+            session(input, {"--simulate=2000", "--threads=1"}))
+      << "the number of threads changes nothing";
 
   const std::string a = session(input, {"--simulate=2000", "--seed=42"});
   EXPECT_EQ(session(input, {"--seed=42", "--simulate=2000"}), a);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <csignal>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -193,6 +195,42 @@ TEST(Simend, SameValuesForAnyThreadsAndAnyWayOfFindingThem) {
     EXPECT_EQ(bits(m.MEAN), bits(m0.MEAN)) << w.name;
     EXPECT_EQ(bits(m.VAR), bits(m0.VAR)) << w.name;
     for (std::size_t j = 0; j < 19; ++j) EXPECT_EQ(bits(x[j]), bits(first[j])) << w.name << " " << j;
+  }
+}
+
+// A stop flag changes nothing while it is clear; once set, the simulation ends within a few
+// blocks by SimulationStopped, in the one pass on any number of threads and in the
+// replayed passes alike.
+TEST(Simend, AStopFlagEndsTheSimulationEarly) {
+  const auto r = example(true);
+  const std::array<SIMFAC, 4> fs = {r[0].f, r[1].f, r[2].f, r[3].f};
+  const std::array<double, 19> P = testing::table_levels();
+  constexpr std::uint64_t N = 2000000;
+  std::array<double, 19> plain{}, x{};
+  SIMEND(fs, N, 3, P, plain, SimulationOptions{});
+  struct Way {
+    std::string name;
+    unsigned threads;
+    std::size_t buffer;
+  };
+  for (const Way& w : {Way{"one thread", 1, RankSelect::kBuffer}, Way{"four threads", 4, RankSelect::kBuffer},
+                       Way{"replayed passes", 1, 5000}}) {
+    std::atomic<int> stop{0};
+    SimulationOptions o;
+    o.threads = w.threads;
+    o.buffer = w.buffer;
+    o.stop = &stop;
+    SIMEND(fs, N, 3, P, x, o);
+    for (std::size_t j = 0; j < 19; ++j) EXPECT_EQ(bits(x[j]), bits(plain[j])) << w.name;
+
+    double last = 0.0;  // the progress reported before the stop took effect
+    o.progress = [&](double f) {
+      last = f;
+      if (f >= 0.3) stop.store(SIGINT);
+    };
+    if (w.buffer < RankSelect::kBuffer) stop.store(SIGINT);  // the passes report no progress
+    EXPECT_THROW(SIMEND(fs, N, 3, P, x, o), SimulationStopped) << w.name;
+    EXPECT_LT(last, 0.6) << w.name << ": it stopped soon after the flag was set";
   }
 }
 

@@ -109,6 +109,17 @@ class Terminal {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Closes the terminal (the program's session gets SIGHUP); its exit status, -1 if it did
+  // not exit.
+  int hang_up() {
+    close(master_);
+    master_ = -1;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   const std::string& seen() const { return seen_; }
 
  private:
@@ -236,6 +247,37 @@ TEST(PseudoTerminal, TheEndOfTheInputEndsTheRun) {
   EXPECT_EQ(t.finish(), 1);
   EXPECT_TRUE(t.seen().ends_with(kArea + "ERROR : END OF INPUT - PROGRAM TERMINATED\r\n"))
       << t.seen();
+}
+
+// Ctrl-C at the prompt, and a terminal closed under the program, end the run at once with
+// 128 + the signal; the files hold the session up to it and say it was interrupted.
+TEST(PseudoTerminal, CtrlCOrAClosedTerminalEndsTheRunWithItsFiles) {
+  const std::string save = testing::TempDir() + "endow_pty_interrupted.txt";
+  const std::string csv = testing::TempDir() + "endow_pty_interrupted.csv";
+  for (const bool hang_up : {false, true}) {
+    std::remove(save.c_str());
+    std::remove(csv.c_str());
+    Terminal t({"--save=" + save, "--csv=" + csv});
+    ASSERT_TRUE(t.expect(kTask));
+    t.type("A\n");
+    ASSERT_TRUE(t.expect(kArea));
+    t.type("100 2");  // half a line typed
+    int status = -1;
+    if (hang_up) {
+      status = t.hang_up();
+    } else {
+      t.type("\x03");
+      status = t.finish();
+      EXPECT_TRUE(t.seen().ends_with("endow: interrupted by SIGINT\n")) << t.seen();
+    }
+    EXPECT_EQ(status, 128 + (hang_up ? SIGHUP : SIGINT));
+    EXPECT_EQ(slurp(save), "A\n") << "the lines accepted before";
+    const std::string rows = slurp(csv);
+    EXPECT_TRUE(rows.ends_with(std::string(",,,,run,,interrupted,,,,") + (hang_up ? "SIGHUP" : "SIGINT") + "\n"))
+        << rows;
+  }
+  std::remove(save.c_str());
+  std::remove(csv.c_str());
 }
 
 TEST(PseudoTerminal, FromAFileAFaultEndsTheRun) {
