@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "results/markup.h"
+
 namespace endow::results {
 
 namespace {
@@ -22,6 +24,18 @@ void append_field(std::string& out, std::string_view text) {
     out += c;
   }
   out += '"';
+}
+
+// A name typed by the user (a region's, a pairs file's) as a cell: valid UTF-8 (utf8_text),
+// and a name that a spreadsheet would take for a formula (it begins with =, +, -, @, a tab
+// or a carriage return) begun with an apostrophe, which spreadsheets read as "text
+// follows" and do not show. The program's own texts (options, laws, the run) are not names.
+std::string text_cell(std::string_view raw) {
+  std::string text = utf8_text(raw);
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    text.insert(text.begin(), '\'');
+  }
+  return text;
 }
 
 // The units of the rows.
@@ -131,7 +145,7 @@ void CsvWriter::put(const Key& key, const std::string& region_name, std::string_
                     std::optional<double> value, std::string_view text) {
   if (key.region) buffer_ += std::to_string(*key.region);
   buffer_ += ',';
-  if (key.region) append_field(buffer_, region_name);
+  if (key.region) append_field(buffer_, text_cell(region_name));
   buffer_ += ',';
   if (key.report > 0) buffer_ += std::to_string(key.report);
   buffer_ += ',';
@@ -149,7 +163,7 @@ void CsvWriter::put(const Key& key, const std::string& region_name, std::string_
   buffer_ += ',';
   if (value) buffer_ += number_text(*value);
   buffer_ += ',';
-  append_field(buffer_, text);
+  append_field(buffer_, utf8_text(text));
   buffer_ += '\n';
 }
 
@@ -339,7 +353,7 @@ void CsvWriter::unmatched_pairs(const UnmatchedPairs& u) {
   for (const UnmatchedPairs::Name& n : u.shown) {
     put(Key{std::nullopt, 0, 0, Table::pairs_file, "line " + std::to_string(n.line),
             "name " + std::to_string(n.field) + " of no region", std::nullopt},
-        "", "", std::nullopt, n.name);
+        "", "", std::nullopt, text_cell(n.name));
   }
   if (u.more > 0) {
     put(Key{std::nullopt, 0, 0, Table::pairs_file, "", "more names of no region", std::nullopt},

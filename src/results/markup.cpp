@@ -43,6 +43,25 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Whether s[i..] is the beginning of a well-formed sequence cut short by the end of s: a
+// name cut to its 20 bytes inside a character.
+bool cut_sequence(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n <= s.size()) return false;
+  for (std::size_t k = i + 1; k < s.size(); ++k) {
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+// Whether a code point of n bytes at s[i] is a character XML allows: U+FFFE and U+FFFF are
+// not (the surrogates and the controls are dealt with elsewhere).
+bool xml_character(std::string_view s, std::size_t i, std::size_t n) {
+  return !(n == 3 && s.compare(i, 2, "\xEF\xBF") == 0 &&
+           (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF));
+}
+
 // Trailing zeros of the decimals, and a decimal point left alone, dropped.
 void trim_decimals(std::string& s) {
   const std::size_t point = s.find('.');
@@ -55,17 +74,34 @@ void trim_decimals(std::string& s) {
 
 }  // namespace
 
-std::string escaped(std::string_view text) {
+std::string utf8_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8_length(text, i);
+    if (n == 0) {
+      if (cut_sequence(text, i)) break;
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+      continue;
+    }
+    if (xml_character(text, i, n)) {
+      out.append(text.substr(i, n));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string escaped(std::string_view raw) {
+  const std::string text = utf8_text(raw);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     const std::size_t n = utf8_length(text, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
-      ++i;
-      continue;
-    }
     if (n > 1) {
       out.append(text.substr(i, n));
       i += n;

@@ -8,9 +8,15 @@
 
 namespace endow::results {
 
-// Text from outside (region names, options) as HTML and XML character data or attribute
-// value: & < > " ' escaped, each control character but tab and line ends shown as "?", and
-// bytes that are not UTF-8 as U+FFFD, so that the page and the SVG files stay well formed.
+// Text from outside (region names, options, the pairs file's names) as valid UTF-8 that XML
+// allows: bytes that are not UTF-8, and U+FFFE and U+FFFF, as U+FFFD; a character cut short
+// by the end of the text (a name cut to 20 bytes inside it) left out. The console keeps the
+// bytes as typed; the CSV and the page show this.
+std::string utf8_text(std::string_view text);
+
+// Text from outside as HTML and XML character data or attribute value: utf8_text, with
+// & < > " ' escaped and each control character but tab and line ends shown as "?", so that
+// the page and the SVG files stay well formed.
 std::string escaped(std::string_view text);
 
 // A number rounded to `digits` significant digits for reading: plain decimals from 1e-4 to

@@ -493,6 +493,34 @@ TEST(CsvResults, TheRunRecordNamesTheThreadsThatRun) {
   }
 }
 
+// Names typed by the user reach the CSV as valid UTF-8 (the console keeps their bytes), and
+// a name a spreadsheet would take for a formula begins with an apostrophe.
+TEST(CsvResults, NamesAreValidTextAndNeverFormulas) {
+  const struct {
+    std::string typed, cell;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+      {"+1", "'+1"},
+      {"-2 NORTH", "'-2 NORTH"},
+      {"@SUM", "'@SUM"},
+      {"NORTH", "NORTH"},
+      {"A\xFF" "B", "A\xEF\xBF\xBD" "B"},
+      // Cut to 20 bytes inside the two bytes of an e acute.
+      {"0123456789012345678\xC3\xA9", "0123456789012345678"},
+  };
+  for (const auto& c : cases) {
+    // Two regions: the totals show the names on the console.
+    const Outcome r = run_with_csv("R\n" + c.typed + "\nU\nR\nTWO\nS\n", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string cell;
+    for (const auto& row : testing::parse_csv(r.csv)) {
+      if (row[testing::kTable] == "summary" && row[testing::kRegion] == "1") cell = row[testing::kRegionName];
+    }
+    EXPECT_EQ(cell, c.cell) << c.typed;
+    EXPECT_NE(r.console.find(c.typed.substr(0, 20)), std::string::npos) << "the console keeps the bytes";
+  }
+}
+
 TEST(CsvResults, AnInputErrorKeepsWhatWasReported) {
   const Outcome r = run_with_csv("R\nONE\nA\n100 250 600\nU\nR\nTWO\nA\n1 2 x\n", {});
   EXPECT_EQ(r.status, 1);

@@ -259,7 +259,10 @@ TEST(HtmlResults, EscapedText) {
       {"NORTH BASIN", "NORTH BASIN"},
       {"a\x01" "b\x7f", "a?b?"},                              // control characters
       {"caf\xC3\xA9", "caf\xC3\xA9"},                          // UTF-8 kept
-      {"\xFF\xC3", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // not UTF-8
+      {"\xFF\xC3x", "\xEF\xBF\xBD\xEF\xBF\xBDx"},              // not UTF-8
+      {"caf\xC3", "caf"},                                     // cut inside a character
+      {"a\xE2\x82", "a"},                                     // the same, three bytes
+      {"x\xEF\xBF\xBEy\xEF\xBF\xBF", "x\xEF\xBF\xBDy\xEF\xBF\xBD"},  // not XML characters
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // an overlong form
   };
