@@ -182,7 +182,8 @@ TEST(SimulatedReport, OnlyWithTheOptionAndReproducible) {
 }
 
 // The same session, byte for byte, on one thread and on eight, and with progress asked for
-// on standard error: a run this short shows none, and none of it reaches the output.
+// on standard error: none of it reaches the output, and a run slow enough to show it (under
+// a sanitizer) erases its line at the end.
 TEST(SimulatedReport, SameBytesForAnyNumberOfThreads) {
   const std::string input =
       "R\nNORTH BASIN\nA\n100 250 600\nF\n0.05 0.1 0.3\nT\n0\n10000 50000 300000\n"
@@ -203,7 +204,9 @@ TEST(SimulatedReport, SameBytesForAnyNumberOfThreads) {
   EXPECT_NE(one.find(" SIMULATED PERCENTILES FOR ENDOWMENT "), std::string::npos);
   EXPECT_EQ(eight, one);
   EXPECT_EQ(bytes("--threads=3", true, err3), one);
-  EXPECT_EQ(err1 + err8 + err3, "");
+  EXPECT_EQ(err1 + err8, "");
+  EXPECT_EQ(err3.find('\n'), std::string::npos) << err3;
+  if (!err3.empty()) EXPECT_TRUE(err3.ends_with(std::string(38, ' ') + "\r")) << err3;
 }
 
 }  // namespace
