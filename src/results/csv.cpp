@@ -167,8 +167,10 @@ void CsvWriter::put(const Key& key, const std::string& region_name, std::string_
   buffer_ += '\n';
 }
 
-// Everything written so far reaches the file, so that an input error loses nothing.
-void CsvWriter::flush() {
+// The rows reach the file a chunk at a time, not a write per record; finish() writes the
+// rest, after the stop, an input error or a signal alike.
+void CsvWriter::flush(bool all) {
+  if (!all && buffer_.size() < kChunk) return;
   file_.write(buffer_);
   buffer_.clear();
 }
@@ -369,7 +371,7 @@ void CsvWriter::interrupted(std::string_view signal) {
 }
 
 void CsvWriter::finish() {
-  flush();
+  flush(true);
   file_.commit();
 }
 

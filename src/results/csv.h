@@ -41,7 +41,8 @@ class CsvWriter : public Sink {
  private:
   void put(const Key& key, const std::string& region_name, std::string_view unit,
            std::optional<double> value, std::string_view text = {});
-  void flush();
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  void flush(bool all = false);
 
   OutputFile file_;
   std::string buffer_;
