@@ -521,6 +521,27 @@ TEST(CsvResults, NamesAreValidTextAndNeverFormulas) {
   }
 }
 
+// A Pearson curve whose mode lies at an end of its support is flagged: the skewed region of
+// the golden sessions is J-shaped, a region of three tight, symmetric factors is not.
+TEST(CsvResults, AJShapedPearsonCurveIsFlagged) {
+  const struct {
+    std::string input;
+    std::string flag;
+  } cases[] = {
+      {"R\nNORTH\nA\n100 250 600\nF\n0.05 0.1 0.3\nT\n0\n10000 50000 300000\nG\n0.05 0.12 0.3\nU\nS\n", "1"},
+      {"R\nEVEN\nA\n90 100 110\nF\n0.45 0.5 0.55\nG\n0.9 1 1.1\nU\nS\n", "0"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run_with_csv(c.input, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string flag;
+    for (const auto& row : testing::parse_csv(r.csv)) {
+      if (row[testing::kQuantity] == "j-shaped curve") flag = row[testing::kValue];
+    }
+    EXPECT_EQ(flag, c.flag) << c.input;
+  }
+}
+
 TEST(CsvResults, AnInputErrorKeepsWhatWasReported) {
   const Outcome r = run_with_csv("R\nONE\nA\n100 250 600\nU\nR\nTWO\nA\n1 2 x\n", {});
   EXPECT_EQ(r.status, 1);
