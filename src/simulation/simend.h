@@ -23,6 +23,7 @@
 
 #include "simulation/draw.h"
 #include "simulation/order.h"
+#include "simulation/window_select.h"
 
 namespace endow {
 
@@ -43,7 +44,7 @@ struct SimulationOptions {
   // quantile is found by RankSelect's passes alone.
   std::size_t buffer = RankSelect::kBuffer;
   // Half-width of the window each wanted rank keeps, in standard deviations of its position
-  // (simend.cpp); narrower windows hold fewer values but lose more ranks to the passes.
+  // (window_select.h); narrower windows hold fewer values but lose more ranks to the passes.
   double spread = 5.0;
   // Called with the fraction of the trials drawn, from the calling thread only, each time
   // it has grown by about half a percent; may be empty.
@@ -52,7 +53,7 @@ struct SimulationOptions {
 
 // The most levels one simulation finds in its one pass over the trials; more levels are
 // found by replayed passes on one thread.
-inline constexpr std::size_t kOnePassLevels = 38;
+inline constexpr std::size_t kOnePassLevels = kWindowRanks;
 
 // Rank of the sample quantile at level P among N values (see above); a level that is not a
 // number gives rank 1.
