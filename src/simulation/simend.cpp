@@ -146,7 +146,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
 
   SimulatedEndowment out;
   std::vector<std::size_t> rest;  // indices of the ranks the passes of RankSelect find
-  if (options.buffer >= kMinWindowBuffer && P.size() <= kOnePassLevels) {
+  if (options.buffer >= kMinWindowBuffer && window_select_takes(N, ranks)) {
     WindowSetup setup;
     setup.N = N;
     setup.block = kBlock;
@@ -261,17 +261,11 @@ SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
       levels.push_back((static_cast<double>(r.high) - 0.5) / static_cast<double>(N));
     }
   }
-  // The one-pass selection takes at most 38 levels: the intervals' bounds are found by
-  // further simulations of the same trials, 38 levels at a time.
+  // Every rank in one simulation: those of the intervals lie beside the quantile's own and
+  // share its window.
   std::vector<double> values(levels.size());
   SimulatedPercentiles out;
-  out.sample = SIMEND(factors, N, SEED, std::span<const double>(levels.data(), quantiles),
-                      std::span<double>(values.data(), quantiles), options);
-  for (std::size_t first = quantiles; first < levels.size(); first += kOnePassLevels) {
-    const std::size_t n = std::min(kOnePassLevels, levels.size() - first);
-    SIMEND(factors, N, SEED, std::span<const double>(levels.data() + first, n),
-           std::span<double>(values.data() + first, n), options);
-  }
+  out.sample = SIMEND(factors, N, SEED, levels, values, options);
   const auto low = [&](std::size_t i) { return values[quantiles + 2 * i]; };
   const auto high = [&](std::size_t i) { return values[quantiles + 2 * i + 1]; };
   for (std::size_t j = 0; j < 19; ++j) {

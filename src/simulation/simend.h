@@ -51,9 +51,10 @@ struct SimulationOptions {
   std::function<void(double)> progress;
 };
 
-// The most levels one simulation finds in its one pass over the trials; more levels are
-// found by replayed passes on one thread.
-inline constexpr std::size_t kOnePassLevels = kWindowRanks;
+// SIMEND finds all its quantiles in one pass over the trials when their ranks other than 1
+// and N (the smallest and the largest trial) are at most kWindowRanks distinct ones; with
+// more, every rank is found by replayed passes on one thread, and so is a rank whose value
+// left its window.
 
 // Rank of the sample quantile at level P among N values (see above); a level that is not a
 // number gives rank 1.
@@ -82,7 +83,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
 // level q is 0 for q <= 1 - PO, else U's sample quantile at (q - (1 - PO)) / PO.
 // With intervals, also the bounds of the 95 % interval of each (SIMCIR), those of an
 // unconditional quantile being those of the quantile of U it is (0 at the levels where it
-// is 0); the 19 quantiles are the same either way.
+// is 0), found in the same pass over the trials; the 19 quantiles are the same either way.
 struct SimulatedPercentiles {
   std::array<double, 19> XPCT{};  // U
   std::array<double, 19> EPCT{};  // unconditional endowment

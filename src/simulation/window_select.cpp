@@ -20,9 +20,12 @@ constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // values, all of
 constexpr std::uint64_t kBlocksPerTask = 1;  // blocks a thread takes at a time
 constexpr double kSlack = 16.0;              // positions a window's half-width adds to spread
 constexpr int kTableBits = 20;               // key bits of the segment table
+constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();  // hi of an open top
 
 // A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
 // those with a key in [lo, hi], which `keys` holds unless lo == hi (all equal, counted only).
+// A window with lo 0 is open at the bottom (nothing lies below it), one with hi kOpen at the
+// top.
 struct Window {
   std::uint64_t lo = 0, hi = 0;
   std::uint64_t below = 0, count = 0;
@@ -42,7 +45,7 @@ class Segments {
     edges_.clear();
     for (const Window& w : windows) {
       edges_.push_back(w.lo);
-      if (w.hi != std::numeric_limits<std::uint64_t>::max()) edges_.push_back(w.hi + 1);
+      if (w.hi != kOpen) edges_.push_back(w.hi + 1);
     }
     constexpr int shift = 64 - kTableBits;
     std::size_t t = 0;  // entries below t are filled
@@ -76,23 +79,49 @@ class Segments {
   std::vector<std::uint8_t> table_;
 };
 
-// What one thread gathers in a round: the count of every segment, the kept keys per window.
+// What one thread gathers in a round: the count of every segment, the kept keys per window;
+// and over all its rounds the least and the largest key it took.
 struct Tally {
   std::vector<std::uint64_t> count;
   std::vector<std::vector<std::uint64_t>> keys;
+  std::uint64_t least = std::numeric_limits<std::uint64_t>::max(), most = 0;
 };
 
 class Selection {
  public:
+  // ranks_ holds the distinct ranks above 1 and below N, ascending, each with a window;
+  // slot_ of every rank asked for: its index in ranks_, or kLeast or kMost.
   Selection(const WindowSetup& setup, std::span<const std::uint64_t> ranks,
             const BlockKeys& keys)
-      : setup_(setup), keys_(keys), N_(setup.N), ranks_(ranks.begin(), ranks.end()),
-        threads_(std::max(1u, setup.threads)), crew_(threads_), lost_(ranks.size(), false),
-        values_(ranks.size(), 0.0) {
+      : setup_(setup), keys_(keys), N_(setup.N), ranks_(inner_ranks(setup.N, ranks)),
+        threads_(std::max(1u, setup.threads)), crew_(threads_), lost_(ranks_.size(), false),
+        values_(ranks_.size(), 0.0) {
+    for (const std::uint64_t r : ranks) {
+      if (r <= 1) {
+        slot_.push_back(kLeast);
+      } else if (r >= N_) {
+        slot_.push_back(kMost);
+      } else {
+        slot_.push_back(static_cast<std::size_t>(
+            std::lower_bound(ranks_.begin(), ranks_.end(), r) - ranks_.begin()));
+      }
+    }
+    if (ranks_.empty()) return;  // the least and the largest key need no window
     Window all;
     all.lo = 0;
-    all.hi = std::numeric_limits<std::uint64_t>::max();
+    all.hi = kOpen;
     windows_.push_back(std::move(all));
+  }
+
+  static std::vector<std::uint64_t> inner_ranks(std::uint64_t N,
+                                                std::span<const std::uint64_t> ranks) {
+    std::vector<std::uint64_t> inner;
+    for (const std::uint64_t r : ranks) {
+      if (r > 1 && r < N) inner.push_back(r);
+    }
+    std::sort(inner.begin(), inner.end());
+    inner.erase(std::unique(inner.begin(), inner.end()), inner.end());
+    return inner;
   }
 
   // Takes all N values; false when the keys kept would exceed the buffer.
@@ -109,10 +138,18 @@ class Selection {
     return true;
   }
 
-  bool lost(std::size_t j) const { return lost_[j]; }
-  double value(std::size_t j) const { return values_[j]; }
+  // Of the j-th rank asked for.
+  bool found(std::size_t j) const { return slot_[j] >= kLeast || !lost_[slot_[j]]; }
+  double value(std::size_t j) const {
+    if (slot_[j] == kLeast) return key_value(least_);
+    if (slot_[j] == kMost) return key_value(most_);
+    return values_[slot_[j]];
+  }
 
  private:
+  static constexpr std::size_t kLeast = std::numeric_limits<std::size_t>::max() - 1;
+  static constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+
   // Values [from, to) in tasks of whole blocks.
   bool round(std::uint64_t from, std::uint64_t to) {
     segments_.build(windows_);
@@ -124,7 +161,7 @@ class Selection {
       t.count.assign(2 * W + 1, 0);
       if (t.keys.size() < W) t.keys.resize(W);
     }
-    bool keep[128] = {};
+    bool keep[kWindowRanks] = {};
     for (std::size_t w = 0; w < W; ++w) keep[w] = !windows_[w].counted();
     std::uint64_t held = 0;
     for (const Window& w : windows_) held += w.keys.size();
@@ -146,6 +183,13 @@ class Selection {
         const std::uint64_t i0 = (first_block + b) * block;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, to - i0));
         const std::uint64_t* key = keys_(t, i0, n);
+        std::uint64_t least = tally.least, most = tally.most;
+        for (std::size_t j = 0; j < n; ++j) {
+          least = std::min(least, key[j]);
+          most = std::max(most, key[j]);
+        }
+        tally.least = least;
+        tally.most = most;
         std::uint64_t added = 0;
         segments.of(key, seg, n);
         // Four tables of counts, so that runs of keys in one segment do not wait for each
@@ -227,17 +271,20 @@ class Selection {
     int shift = 0;
     std::vector<std::uint64_t> start;  // keys in the bins below each bin, and all of them
 
-    // Over the window's interval, or over its keys' range for the first, unbounded window.
+    // Over the window's interval, or from its least key at an open bottom and up to its
+    // largest key at an open top. A window that is not counted holds at least one key.
     Bins(const Selection& pass, std::size_t w) {
-      least = pass.windows_[w].lo;
-      most = pass.windows_[w].hi;
-      if (least == 0 && most == std::numeric_limits<std::uint64_t>::max()) {
-        least = std::numeric_limits<std::uint64_t>::max();
-        most = 0;
+      const Window& win = pass.windows_[w];
+      least = win.lo;
+      most = win.hi;
+      if (win.lo == 0 || win.hi == kOpen) {
+        std::uint64_t lo = kOpen, hi = 0;
         pass.for_each_key(w, [&](std::uint64_t k) {
-          least = std::min(least, k);
-          most = std::max(most, k);
+          lo = std::min(lo, k);
+          hi = std::max(hi, k);
         });
+        if (win.lo == 0) least = lo;
+        if (win.hi == kOpen) most = hi;
       }
       while (((most - least) >> shift) >= kBins) ++shift;
       start.assign(static_cast<std::size_t>((most - least) >> shift) + 2, 0);
@@ -258,7 +305,12 @@ class Selection {
 
   // After n values: every rank's window shrinks to the bins of its old window that hold the
   // positions its final value can still take with near certainty; the other keys of the old
-  // window are counted below the new windows or dropped above them.
+  // window are counted below the new windows or dropped above them. A new window that
+  // starts at the bottom of an open-bottomed one (lo 0) stays open there, and one that ends
+  // at the top of an open-topped one stays open there, unless it holds a single key: the
+  // values of later rounds beyond the keys seen so far then fall into it instead of below
+  // or above it, so that the ranks a few positions from either end keep their windows
+  // however many values follow.
   void narrow(std::uint64_t n) {
     struct Wanted {
       std::uint64_t first, last;  // positions in the window
@@ -300,25 +352,30 @@ class Selection {
       std::vector<std::pair<std::size_t, std::size_t>> runs;
       for (const Wanted& x : wanted[w]) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
       std::sort(runs.begin(), runs.end());
-      std::vector<std::int32_t> owner(bins.count(), -1);
+      std::vector<std::pair<std::size_t, std::size_t>> joined;
       for (const auto& [a, b] : runs) {
-        if (!part.empty() && a <= bins.of(part.back().hi) + 1) {
-          part.back().hi = std::max(part.back().hi, bins.hi(b));
+        if (!joined.empty() && a <= joined.back().second + 1) {
+          joined.back().second = std::max(joined.back().second, b);
         } else {
-          Window nw;
-          nw.lo = bins.lo(a);
-          nw.hi = bins.hi(b);
-          part.push_back(std::move(nw));
+          joined.emplace_back(a, b);
         }
       }
-      for (std::size_t c = 0; c < part.size(); ++c) {
-        Window& nw = part[c];
-        const std::size_t a = bins.of(nw.lo), b = bins.of(nw.hi);
+      std::vector<std::int32_t> owner(bins.count(), -1);
+      for (std::size_t c = 0; c < joined.size(); ++c) {
+        const auto [a, b] = joined[c];
+        Window nw;
+        nw.lo = bins.lo(a);
+        nw.hi = bins.hi(b);
+        if (!nw.counted()) {
+          if (a == 0 && old.lo == 0) nw.lo = 0;
+          if (b + 1 == bins.count() && old.hi == kOpen) nw.hi = kOpen;
+        }
         nw.below = old.below + bins.start[a];
         nw.count = bins.start[b + 1] - bins.start[a];
         std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
                   owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
         if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
+        part.push_back(std::move(nw));
       }
       for_each_key(w, [&](std::uint64_t k) {
         const std::int32_t c = owner[bins.of(k)];
@@ -335,7 +392,8 @@ class Selection {
     windows_ = std::move(next);
   }
 
-  // The keys at positions of the values in windows, each selected among the keys of its bin.
+  // The keys at positions of the values in windows: the keys of every bin that holds one
+  // gathered in one scan of the window, and the positions selected among them.
   struct Request {
     std::size_t w;
     std::uint64_t pos;
@@ -346,29 +404,54 @@ class Selection {
     for (std::size_t r = 0; r < requests.size(); ++r) of[requests[r].w].push_back(r);
     crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
       const Window& win = windows_[w];
-      if (of[w].empty()) return;
+      std::vector<std::size_t>& mine = of[w];
+      if (mine.empty()) return;
       if (win.counted()) {
-        for (const std::size_t r : of[w]) requests[r].key = win.lo;
+        for (const std::size_t r : mine) requests[r].key = win.lo;
         return;
       }
+      std::sort(mine.begin(), mine.end(),
+                [&](std::size_t a, std::size_t b) { return requests[a].pos < requests[b].pos; });
       const Bins bins(*this, w);
-      std::vector<std::uint64_t> in_bin;
-      for (const std::size_t r : of[w]) {
-        Request& q = requests[r];
-        const std::size_t i = bins.holding(q.pos);
-        in_bin.clear();
-        for_each_key(w, [&](std::uint64_t k) {
-          if (bins.of(k) == i) in_bin.push_back(k);
-        });
-        const auto nth = in_bin.begin() + static_cast<std::ptrdiff_t>(q.pos - bins.start[i]);
-        std::nth_element(in_bin.begin(), nth, in_bin.end());
-        q.key = *nth;
+      // The bins wanted, ascending, and the index of each among them.
+      std::vector<std::size_t> wanted;
+      for (const std::size_t r : mine) {
+        const std::size_t i = bins.holding(requests[r].pos);
+        if (wanted.empty() || wanted.back() != i) wanted.push_back(i);
+      }
+      std::vector<std::int32_t> index(bins.count(), -1);
+      for (std::size_t i = 0; i < wanted.size(); ++i) index[wanted[i]] = static_cast<std::int32_t>(i);
+      std::vector<std::vector<std::uint64_t>> in_bin(wanted.size());
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const std::size_t b = wanted[i];
+        in_bin[i].reserve(static_cast<std::size_t>(bins.start[b + 1] - bins.start[b]));
+      }
+      for_each_key(w, [&](std::uint64_t k) {
+        const std::int32_t i = index[bins.of(k)];
+        if (i >= 0) in_bin[static_cast<std::size_t>(i)].push_back(k);
+      });
+      for (std::size_t q = 0; q < mine.size();) {
+        const std::size_t b = bins.holding(requests[mine[q]].pos);
+        std::vector<std::uint64_t>& keys = in_bin[static_cast<std::size_t>(index[b])];
+        std::vector<std::uint64_t> positions;
+        std::size_t e = q;
+        for (; e < mine.size() && bins.holding(requests[mine[e]].pos) == b; ++e) {
+          positions.push_back(requests[mine[e]].pos - bins.start[b]);
+        }
+        select_positions(keys, positions);
+        for (std::size_t i = q; i < e; ++i) requests[mine[i]].key = keys[positions[i - q]];
+        q = e;
       }
     });
   }
 
-  // After all N values: the k-th value from its window, if it is there.
+  // After all N values: the k-th value from its window, if it is there, and the least and
+  // the largest key of all.
   void finish() {
+    for (const Tally& t : tallies_) {
+      least_ = std::min(least_, t.least);
+      most_ = std::max(most_, t.most);
+    }
     std::vector<Request> requests;
     std::vector<std::size_t> of;  // rank index of each request
     for (std::size_t j = 0; j < ranks_.size(); ++j) {
@@ -389,6 +472,7 @@ class Selection {
   const BlockKeys& keys_;
   std::uint64_t N_;
   std::vector<std::uint64_t> ranks_;
+  std::vector<std::size_t> slot_;
   unsigned threads_;
   Crew crew_;
   Segments segments_;
@@ -398,23 +482,32 @@ class Selection {
   std::vector<bool> lost_;
   std::vector<double> values_;
   std::vector<Window> windows_;
+  std::uint64_t least_ = kOpen, most_ = 0;
   std::atomic<std::uint64_t> done_{0};
   double reported_ = 0.0;
 };
 
 }  // namespace
 
+bool window_select_takes(std::uint64_t N, std::span<const std::uint64_t> ranks) {
+  return Selection::inner_ranks(N, ranks).size() <= kWindowRanks;
+}
+
 WindowValues window_select(const WindowSetup& setup, std::span<const std::uint64_t> ranks,
                            const BlockKeys& keys) {
-  Selection selection(setup, ranks, keys);
   WindowValues out;
-  out.whole = selection.run();
   out.found.assign(ranks.size(), false);
   out.value.assign(ranks.size(), 0.0);
+  if (setup.N < 1 || setup.block < 1 || kFirstRound % setup.block != 0 ||
+      !window_select_takes(setup.N, ranks)) {
+    return out;
+  }
+  Selection selection(setup, ranks, keys);
+  out.whole = selection.run();
   if (!out.whole) return out;
   for (std::size_t j = 0; j < ranks.size(); ++j) {
-    out.found[j] = !selection.lost(j);
-    out.value[j] = selection.value(j);
+    out.found[j] = selection.found(j);
+    if (out.found[j]) out.value[j] = selection.value(j);
   }
   return out;
 }
