@@ -185,7 +185,7 @@ SimulatedPercentiles Program::simulate(const Levels& PLEV) const {
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
   return SIMPCT(factors, fa[4].FMEAN, PLEV, settings_.trials, settings_.seed,
-                simulation_options(), !sinks_.empty());
+                simulation_options(), true);
 }
 
 SimulationOptions Program::simulation_options() const {
