@@ -1,7 +1,8 @@
 // Runs the benchmarks, then prints the ratios they are judged by, from the times of this
 // same run: PEARPC against its floor, SIMPCT against the floor of a trial and its speed-up on
-// all threads, the time of one report, and one region of the
-// scripted session against the sum of the kernel benchmarks it calls. Every benchmark is
+// all threads, the time of one report, one region of the
+// scripted session against the sum of the kernel benchmarks it calls, and the simulated
+// session with the results' files against the same without them. Every benchmark is
 // repeated (five times unless --benchmark_repetitions says otherwise) and the ratios use
 // the fastest repetition of each.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,9 @@ class Collector : public benchmark::ConsoleReporter {
       if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
       seconds_[r.benchmark_name()].push_back(r.real_accumulated_time /
                                              static_cast<double>(r.iterations));
+      for (const auto& [name, counter] : r.counters) {
+        counters_[r.benchmark_name() + "#" + name].push_back(counter.value);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -35,9 +39,21 @@ class Collector : public benchmark::ConsoleReporter {
     if (it == seconds_.end()) return std::nullopt;
     return *std::min_element(it->second.begin(), it->second.end());
   }
+  // The least value of a counter over the repetitions, or its median.
+  std::optional<double> counter(const std::string& name, const std::string& counter,
+                                bool median = false) const {
+    const auto it = counters_.find(name + "#" + counter);
+    if (it == counters_.end()) return std::nullopt;
+    std::vector<double> v = it->second;
+    if (!median) return *std::min_element(v.begin(), v.end());
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+  }
 
  private:
   std::map<std::string, std::vector<double>> seconds_;
+  std::map<std::string, std::vector<double>> counters_;
 };
 
 double us(double seconds) { return seconds * 1e6; }
@@ -96,6 +112,18 @@ void print_session_figures(const Collector& c) {
     const double ratio = *region / *kernels;
     std::printf("Region / kernels (target: at most 3): %.2f  %s\n", ratio,
                 ratio <= 3.0 ? "met" : "MISSED");
+  }
+  // The two kinds of session take turns within each repetition: the ratio is the median of
+  // the repetitions' ratios, each of two times taken side by side.
+  const std::string simulated = "session/simulated/real_time";
+  const auto console = c.counter(simulated, "console_s");
+  const auto files = c.counter(simulated, "files_s");
+  const auto ratio = c.counter(simulated, "ratio", true);
+  if (console && files && ratio) {
+    std::printf("\nSimulated session in process (4 regions, 10^7 trials each): %.1f ms alone,"
+                " %.1f ms with --csv --html; ratio (median of the repetitions; target: at most"
+                " 1.10) %.3f  %s\n",
+                *console * 1e3, *files * 1e3, *ratio, *ratio <= 1.10 ? "met" : "MISSED");
   }
 }
 

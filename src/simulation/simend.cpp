@@ -1,52 +1,30 @@
 // The trials of a region, drawn in fixed blocks on any number of threads, and their exact
-// order statistics in one pass over the trials.
+// order statistics: in one pass over the trials by narrowing windows (window_select.h), or,
+// for the ranks that pass does not find, by RankSelect's replayed passes (never for a
+// smooth law in practice).
 //
 // Each trial forms U as the endowment moments do: the scaled factor values multiplied in
 // the order A (times 0.01), F, T, G, then the product of the four scales applied once.
-//
-// Order statistics in one pass. The trials are taken in rounds: the first 2^16 trials, then
-// three times as many as taken so far, so that each round ends at four times the last, the
-// last one at N. Every wanted rank k has a window, an interval of keys (see order_key) that
-// holds its value with near certainty: after the first round, all of whose keys are kept,
-// the window of k covers the positions n k / N -+ (5 sqrt(n p (1 - p)) + 16) of the n trials
-// taken so far, p = k / N, which the final k-th value leaves with a probability of less
-// than 1e-6 per round. A round looks up the segment of each key (below a window, in one,
-// between two, above all) in a table of its first 20 bits, counts the keys of every
-// segment and keeps those in windows; at its end each window narrows to the bins of equal
-// key width (at most 4096 over the window) that hold its ranks' new positions, and the kept
-// keys that fall out are counted below or dropped above. After the last round the k-th
-// value is the (k - b)-th smallest key kept in its window, b the count below the window,
-// selected exactly among the keys of the bin that holds it. A rank whose value left its
-// window, or a run that would hold more than `buffer` keys, is found by RankSelect's
-// replayed passes instead (never for a smooth law in practice). Either way the values are
-// exact order statistics of the N trials, whatever the threads.
 #include "simulation/simend.h"
 
 #include <algorithm>
-#include <atomic>
-#include <barrier>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "simulation/crew.h"
 #include "simulation/splitmix.h"
 #include "simulation/vector.h"
+#include "simulation/window_select.h"
 
 namespace endow {
 
 namespace {
 
 constexpr std::size_t kBlock = SimulationOptions::kBlock;
-constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // trials, all of them kept
 constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;  // smaller: RankSelect alone
-constexpr std::uint64_t kBlocksPerTask = 1;  // blocks a thread takes at a time
-constexpr double kSlack = 16.0;              // positions a window's half-width adds to spread
-constexpr int kTableBits = 20;               // key bits of the segment table
 
 // u[j] = deviate first + 4 j of the stream of SEED.
 ENDOW_VECTOR_CLONES
@@ -122,7 +100,6 @@ class Trials {
     std::vector<double> u = std::vector<double>(kBlock), x = std::vector<double>(kBlock),
                         U = std::vector<double>(kBlock);
     std::vector<std::uint64_t> key = std::vector<std::uint64_t>(kBlock);
-    std::vector<std::uint8_t> seg = std::vector<std::uint8_t>(kBlock);
   };
 
   // U and its key for the trials i0 to i0 + n - 1 (n <= kBlock) into s.U and s.key.
@@ -144,389 +121,6 @@ class Trials {
   FactorDraw draws_[4];
   double SC_;
   std::uint64_t seed_;
-};
-
-// A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
-// those with a key in [lo, hi], which `keys` holds unless lo == hi (all equal, counted only).
-struct Window {
-  std::uint64_t lo = 0, hi = 0;
-  std::uint64_t below = 0, count = 0;
-  std::vector<std::uint64_t> keys;
-  bool counted() const { return lo == hi; }
-};
-
-// Segment of a key among disjoint windows by ascending lo: 2 w + 1 inside window w, 2 w
-// below it and above window w - 1. The segment is the number of edges (each lo, each hi + 1)
-// not above the key, taken from a table of the key's first 20 bits, except in the few table
-// entries that an edge falls into, where the edges are searched.
-class Segments {
- public:
-  Segments() : table_(std::size_t{1} << kTableBits) {}
-
-  void build(const std::vector<Window>& windows) {
-    edges_.clear();
-    for (const Window& w : windows) {
-      edges_.push_back(w.lo);
-      if (w.hi != std::numeric_limits<std::uint64_t>::max()) edges_.push_back(w.hi + 1);
-    }
-    constexpr int shift = 64 - kTableBits;
-    std::size_t t = 0;  // entries below t are filled
-    for (std::size_t i = 0; i < edges_.size(); ++i) {
-      const auto e = static_cast<std::size_t>(edges_[i] >> shift);
-      if (e < t) continue;  // in an entry already left to the search
-      std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t),
-                table_.begin() + static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(i));
-      table_[e] = kSearch;
-      t = e + 1;
-    }
-    std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t), table_.end(),
-              static_cast<std::uint8_t>(edges_.size()));
-  }
-
-  // seg[j] = the segment of key[j], j < n.
-  void of(const std::uint64_t* key, std::uint8_t* seg, std::size_t n) const {
-    const std::uint8_t* table = table_.data();
-    for (std::size_t j = 0; j < n; ++j) seg[j] = table[key[j] >> (64 - kTableBits)];
-    for (std::size_t j = 0; j < n; ++j) {
-      if (seg[j] == kSearch) {
-        seg[j] = static_cast<std::uint8_t>(
-            std::upper_bound(edges_.begin(), edges_.end(), key[j]) - edges_.begin());
-      }
-    }
-  }
-
- private:
-  static constexpr std::uint8_t kSearch = 0xFF;  // more than 2 * 38 + 1 segments never occur
-  std::vector<std::uint64_t> edges_;
-  std::vector<std::uint8_t> table_;
-};
-
-// What one thread gathers in a round: the count of every segment, the kept keys per window.
-struct Tally {
-  std::vector<std::uint64_t> count;
-  std::vector<std::vector<std::uint64_t>> keys;
-};
-
-class OnePass {
- public:
-  OnePass(const Trials& trials, std::uint64_t N, std::span<const std::uint64_t> ranks,
-          const SimulationOptions& options, unsigned threads,
-          std::vector<BlockMoments>& moments)
-      : trials_(trials), N_(N), ranks_(ranks.begin(), ranks.end()), options_(options),
-        threads_(threads), crew_(threads), moments_(moments), lost_(ranks.size(), false),
-        values_(ranks.size(), 0.0) {
-    Window all;
-    all.lo = 0;
-    all.hi = std::numeric_limits<std::uint64_t>::max();
-    windows_.push_back(std::move(all));
-  }
-
-  // Takes all N trials; false when the keys kept would exceed the buffer.
-  bool run() {
-    std::uint64_t n = 0;
-    while (n < N_) {
-      const std::uint64_t end = n == 0 ? std::min(N_, kFirstRound) : std::min(N_, 4 * n);
-      if (!round(n, end)) return false;
-      n = end;
-      if (n < N_) narrow(n);
-    }
-    if (options_.progress && reported_ < 1.0) options_.progress(1.0);
-    finish();
-    return true;
-  }
-
-  bool lost(std::size_t j) const { return lost_[j]; }
-  double value(std::size_t j) const { return values_[j]; }
-
- private:
-  // Trials [from, to) in tasks of whole blocks.
-  bool round(std::uint64_t from, std::uint64_t to) {
-    segments_.build(windows_);
-    const Segments& segments = segments_;
-    const std::size_t W = windows_.size();
-    // The tallies of the threads keep their memory from round to round.
-    std::vector<Tally>& tallies = tallies_;
-    for (Tally& t : tallies) {
-      t.count.assign(2 * W + 1, 0);
-      if (t.keys.size() < W) t.keys.resize(W);
-    }
-    bool keep[128] = {};
-    for (std::size_t w = 0; w < W; ++w) keep[w] = !windows_[w].counted();
-    std::uint64_t held = 0;
-    for (const Window& w : windows_) held += w.keys.size();
-    std::atomic<std::uint64_t> kept{held};
-    std::atomic<bool> overflow{false};
-    const std::uint64_t limit = options_.buffer;
-
-    const std::uint64_t first_block = from / kBlock;
-    const std::uint64_t blocks = (to - from + kBlock - 1) / kBlock;
-    const std::uint64_t tasks = (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
-    crew_.run(tasks, [&](unsigned t, std::uint64_t task) {
-      if (overflow.load(std::memory_order_relaxed) || options_.stopped()) return;
-      Tally& tally = tallies[t];
-      if (!scratch_[t]) scratch_[t] = std::make_unique<Trials::Scratch>();  // on its thread
-      Trials::Scratch& s = *scratch_[t];
-      const std::uint64_t b1 = std::min(blocks, (task + 1) * kBlocksPerTask);
-      for (std::uint64_t b = task * kBlocksPerTask; b < b1; ++b) {
-        const std::uint64_t i0 = (first_block + b) * kBlock;
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - i0));
-        trials_.block(i0, n, s);
-        moments_[first_block + b] = block_moments(s.U.data(), n);
-        std::uint64_t added = 0;
-        segments.of(s.key.data(), s.seg.data(), n);
-        // Four tables of counts, so that runs of keys in one segment do not wait for each
-        // other's increments.
-        std::uint32_t count[4][256] = {};
-        for (std::size_t j = 0; j < n; ++j) ++count[j & 3][s.seg[j]];
-        std::vector<std::uint64_t>* keys = tally.keys.data();
-        for (std::size_t j = 0; j < n; ++j) {
-          const unsigned seg = s.seg[j];
-          if ((seg & 1) != 0 && keep[seg >> 1]) {
-            keys[seg >> 1].push_back(s.key[j]);
-            ++added;
-          }
-        }
-        for (std::size_t g = 0; g < 2 * W + 1; ++g) {
-          tally.count[g] += (count[0][g] + count[1][g]) + (count[2][g] + count[3][g]);
-        }
-        if (kept.fetch_add(added, std::memory_order_relaxed) + added > limit) {
-          overflow.store(true, std::memory_order_relaxed);
-          return;
-        }
-      }
-      done_.fetch_add(b1 * kBlock - task * kBlocksPerTask * kBlock, std::memory_order_relaxed);
-      if (t == 0) report();
-    });
-    if (options_.stopped()) throw SimulationStopped();
-    if (overflow.load()) return false;
-
-    // Counts below each window grow by this round's values below it.
-    std::uint64_t below = 0;
-    for (std::size_t w = 0; w < W; ++w) {
-      Window& win = windows_[w];
-      for (const Tally& t : tallies) below += t.count[2 * w];
-      win.below += below;
-      std::uint64_t inside = 0;
-      for (const Tally& t : tallies) inside += t.count[2 * w + 1];
-      win.count += inside;
-      below += inside;
-    }
-    return true;
-  }
-
-  // The keys of window w: those it held and those the threads kept for it in the last
-  // round, left where they are (a copy would double the memory they take).
-  template <class F>
-  void for_each_key(std::size_t w, const F& f) const {
-    for (const std::uint64_t k : windows_[w].keys) f(k);
-    for (const Tally& t : tallies_) {
-      for (const std::uint64_t k : t.keys[w]) f(k);
-    }
-  }
-  void release(std::size_t w) {
-    std::vector<std::uint64_t>().swap(windows_[w].keys);
-    for (Tally& t : tallies_) std::vector<std::uint64_t>().swap(t.keys[w]);
-  }
-
-  void report() {
-    if (!options_.progress) return;
-    const double f = static_cast<double>(done_.load(std::memory_order_relaxed)) /
-                     static_cast<double>(N_);
-    if (f >= reported_ + 0.005) {
-      reported_ = f;
-      options_.progress(std::min(f, 1.0));
-    }
-  }
-
-  // The window holding position pos (0-based) of the values taken so far, or W.
-  std::size_t window_at(std::uint64_t pos) const {
-    for (std::size_t w = 0; w < windows_.size(); ++w) {
-      const Window& win = windows_[w];
-      if (pos >= win.below && pos - win.below < win.count) return w;
-    }
-    return windows_.size();
-  }
-
-  // A window's keys counted in bins of equal key width, at most kBins of them.
-  static constexpr std::uint64_t kBins = 4096;
-  struct Bins {
-    std::uint64_t least = 0, most = 0;
-    int shift = 0;
-    std::vector<std::uint64_t> start;  // keys in the bins below each bin, and all of them
-
-    // Over the window's interval, or over its keys' range for the first, unbounded window.
-    Bins(const OnePass& pass, std::size_t w) {
-      least = pass.windows_[w].lo;
-      most = pass.windows_[w].hi;
-      if (least == 0 && most == std::numeric_limits<std::uint64_t>::max()) {
-        least = std::numeric_limits<std::uint64_t>::max();
-        most = 0;
-        pass.for_each_key(w, [&](std::uint64_t k) {
-          least = std::min(least, k);
-          most = std::max(most, k);
-        });
-      }
-      while (((most - least) >> shift) >= kBins) ++shift;
-      start.assign(static_cast<std::size_t>((most - least) >> shift) + 2, 0);
-      pass.for_each_key(w, [&](std::uint64_t k) { ++start[of(k) + 1]; });
-      for (std::size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
-    }
-    std::size_t count() const { return start.size() - 1; }
-    std::size_t of(std::uint64_t key) const { return static_cast<std::size_t>((key - least) >> shift); }
-    std::size_t holding(std::uint64_t pos) const {  // the bin of the value at position pos
-      return static_cast<std::size_t>(std::upper_bound(start.begin(), start.end(), pos) -
-                                      start.begin() - 1);
-    }
-    std::uint64_t lo(std::size_t i) const { return least + (static_cast<std::uint64_t>(i) << shift); }
-    std::uint64_t hi(std::size_t i) const {
-      return i + 1 == count() ? most : least + (static_cast<std::uint64_t>(i + 1) << shift) - 1;
-    }
-  };
-
-  // After n trials: every rank's window shrinks to the bins of its old window that hold the
-  // positions its final value can still take with near certainty; the other keys of the old
-  // window are counted below the new windows or dropped above them.
-  void narrow(std::uint64_t n) {
-    struct Wanted {
-      std::uint64_t first, last;  // positions in the window
-    };
-    std::vector<std::vector<Wanted>> wanted(windows_.size());
-    for (std::size_t j = 0; j < ranks_.size(); ++j) {
-      if (lost_[j]) continue;
-      const double p = static_cast<double>(ranks_[j]) / static_cast<double>(N_);
-      const double c = (static_cast<double>(ranks_[j]) - 0.5) * static_cast<double>(n) /
-                       static_cast<double>(N_);
-      const double half = options_.spread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack;
-      const auto at = static_cast<std::uint64_t>(c);  // c < n
-      const std::size_t w = window_at(at);
-      if (w == windows_.size()) {
-        lost_[j] = true;
-        continue;
-      }
-      const Window& win = windows_[w];
-      const double first = std::max(static_cast<double>(win.below), std::floor(c - half));
-      const double last =
-          std::min(static_cast<double>(win.below + win.count - 1), std::ceil(c + half));
-      wanted[w].push_back({static_cast<std::uint64_t>(first) - win.below,
-                           static_cast<std::uint64_t>(last) - win.below});
-    }
-    std::vector<std::vector<Window>> parts(windows_.size());
-    crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
-      Window& old = windows_[w];
-      std::vector<Window>& part = parts[w];
-      if (wanted[w].empty()) {
-        release(w);
-        return;
-      }
-      if (old.counted()) {
-        part.push_back(std::move(old));
-        return;
-      }
-      const Bins bins(*this, w);
-      // The runs of bins wanted, joined where they meet or overlap.
-      std::vector<std::pair<std::size_t, std::size_t>> runs;
-      for (const Wanted& x : wanted[w]) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
-      std::sort(runs.begin(), runs.end());
-      std::vector<std::int32_t> owner(bins.count(), -1);
-      for (const auto& [a, b] : runs) {
-        if (!part.empty() && a <= bins.of(part.back().hi) + 1) {
-          part.back().hi = std::max(part.back().hi, bins.hi(b));
-        } else {
-          Window nw;
-          nw.lo = bins.lo(a);
-          nw.hi = bins.hi(b);
-          part.push_back(std::move(nw));
-        }
-      }
-      for (std::size_t c = 0; c < part.size(); ++c) {
-        Window& nw = part[c];
-        const std::size_t a = bins.of(nw.lo), b = bins.of(nw.hi);
-        nw.below = old.below + bins.start[a];
-        nw.count = bins.start[b + 1] - bins.start[a];
-        std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
-                  owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
-        if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
-      }
-      for_each_key(w, [&](std::uint64_t k) {
-        const std::int32_t c = owner[bins.of(k)];
-        if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
-          part[static_cast<std::size_t>(c)].keys.push_back(k);
-        }
-      });
-      release(w);
-    });
-    std::vector<Window> next;
-    for (std::vector<Window>& part : parts) {
-      for (Window& nw : part) next.push_back(std::move(nw));
-    }
-    windows_ = std::move(next);
-  }
-
-  // The keys at positions of the values in windows, each selected among the keys of its bin.
-  struct Request {
-    std::size_t w;
-    std::uint64_t pos;
-    std::uint64_t key = 0;
-  };
-  void select(std::vector<Request>& requests) {
-    std::vector<std::vector<std::size_t>> of(windows_.size());
-    for (std::size_t r = 0; r < requests.size(); ++r) of[requests[r].w].push_back(r);
-    crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
-      const Window& win = windows_[w];
-      if (of[w].empty()) return;
-      if (win.counted()) {
-        for (const std::size_t r : of[w]) requests[r].key = win.lo;
-        return;
-      }
-      const Bins bins(*this, w);
-      std::vector<std::uint64_t> in_bin;
-      for (const std::size_t r : of[w]) {
-        Request& q = requests[r];
-        const std::size_t i = bins.holding(q.pos);
-        in_bin.clear();
-        for_each_key(w, [&](std::uint64_t k) {
-          if (bins.of(k) == i) in_bin.push_back(k);
-        });
-        const auto nth = in_bin.begin() + static_cast<std::ptrdiff_t>(q.pos - bins.start[i]);
-        std::nth_element(in_bin.begin(), nth, in_bin.end());
-        q.key = *nth;
-      }
-    });
-  }
-
-  // After all N trials: the k-th value from its window, if it is there.
-  void finish() {
-    std::vector<Request> requests;
-    std::vector<std::size_t> of;  // rank index of each request
-    for (std::size_t j = 0; j < ranks_.size(); ++j) {
-      if (lost_[j]) continue;
-      const std::size_t w = window_at(ranks_[j] - 1);
-      if (w == windows_.size()) {
-        lost_[j] = true;
-        continue;
-      }
-      requests.push_back({w, ranks_[j] - 1 - windows_[w].below});
-      of.push_back(j);
-    }
-    select(requests);
-    for (std::size_t r = 0; r < requests.size(); ++r) values_[of[r]] = key_value(requests[r].key);
-  }
-
-  const Trials& trials_;
-  std::uint64_t N_;
-  std::vector<std::uint64_t> ranks_;
-  const SimulationOptions& options_;
-  unsigned threads_;
-  Crew crew_;
-  Segments segments_;
-  std::vector<Tally> tallies_ = std::vector<Tally>(threads_);
-  std::vector<std::unique_ptr<Trials::Scratch>> scratch_ = std::vector<std::unique_ptr<Trials::Scratch>>(threads_);
-  std::vector<BlockMoments>& moments_;
-  std::vector<bool> lost_;
-  std::vector<double> values_;
-  std::vector<Window> windows_;
-  std::atomic<std::uint64_t> done_{0};
-  double reported_ = 0.0;
 };
 
 }  // namespace
@@ -552,19 +146,36 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
 
   SimulatedEndowment out;
   std::vector<std::size_t> rest;  // indices of the ranks the passes of RankSelect find
-  // The segment table holds at most 2 * 38 + 1 segments of 19 + 19 ranks.
-  if (options.buffer >= kMinWindowBuffer && P.size() <= kOnePassLevels) {
-    OnePass pass(trials, N, ranks, options, threads, moments);
-    const bool whole = pass.run();
+  if (options.buffer >= kMinWindowBuffer && window_select_takes(N, ranks)) {
+    WindowSetup setup;
+    setup.N = N;
+    setup.block = kBlock;
+    setup.threads = threads;
+    setup.buffer = options.buffer;
+    setup.spread = options.spread;
+    setup.progress = options.progress;
+    setup.stop = options.stop;
+    // Each thread draws into scratch of its own, made on that thread; the moments of a
+    // block are kept by its index.
+    std::vector<std::unique_ptr<Trials::Scratch>> scratch(threads);
+    const BlockKeys keys = [&](unsigned t, std::uint64_t i0, std::size_t n) {
+      if (!scratch[t]) scratch[t] = std::make_unique<Trials::Scratch>();
+      Trials::Scratch& s = *scratch[t];
+      trials.block(i0, n, s);
+      moments[static_cast<std::size_t>(i0 / kBlock)] = block_moments(s.U.data(), n);
+      return static_cast<const std::uint64_t*>(s.key.data());
+    };
+    const WindowValues pass = window_select(setup, ranks, keys);
+    if (options.stopped()) throw SimulationStopped();
     out.passes = 1;
     for (std::size_t j = 0; j < P.size(); ++j) {
-      if (whole && !pass.lost(j)) {
-        X[j] = pass.value(j);
+      if (pass.found[j]) {
+        X[j] = pass.value[j];
       } else {
         rest.push_back(j);
       }
     }
-    if (!whole) out.passes = 0;  // the moments come from the passes below
+    if (!pass.whole) out.passes = 0;  // the moments come from the passes below
   } else {
     for (std::size_t j = 0; j < P.size(); ++j) rest.push_back(j);
   }
@@ -653,17 +264,11 @@ SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
       levels.push_back((static_cast<double>(r.high) - 0.5) / static_cast<double>(N));
     }
   }
-  // The one-pass selection takes at most 38 levels: the intervals' bounds are found by
-  // further simulations of the same trials, 38 levels at a time.
+  // Every rank in one simulation: those of the intervals lie beside the quantile's own and
+  // share its window.
   std::vector<double> values(levels.size());
   SimulatedPercentiles out;
-  out.sample = SIMEND(factors, N, SEED, std::span<const double>(levels.data(), quantiles),
-                      std::span<double>(values.data(), quantiles), options);
-  for (std::size_t first = quantiles; first < levels.size(); first += kOnePassLevels) {
-    const std::size_t n = std::min(kOnePassLevels, levels.size() - first);
-    SIMEND(factors, N, SEED, std::span<const double>(levels.data() + first, n),
-           std::span<double>(values.data() + first, n), options);
-  }
+  out.sample = SIMEND(factors, N, SEED, levels, values, options);
   const auto low = [&](std::size_t i) { return values[quantiles + 2 * i]; };
   const auto high = [&](std::size_t i) { return values[quantiles + 2 * i + 1]; };
   for (std::size_t j = 0; j < 19; ++j) {

@@ -25,6 +25,7 @@
 
 #include "simulation/draw.h"
 #include "simulation/order.h"
+#include "simulation/window_select.h"
 
 namespace endow {
 
@@ -45,7 +46,7 @@ struct SimulationOptions {
   // quantile is found by RankSelect's passes alone.
   std::size_t buffer = RankSelect::kBuffer;
   // Half-width of the window each wanted rank keeps, in standard deviations of its position
-  // (simend.cpp); narrower windows hold fewer values but lose more ranks to the passes.
+  // (window_select.h); narrower windows hold fewer values but lose more ranks to the passes.
   double spread = 5.0;
   // Called with the fraction of the trials drawn, from the calling thread only, each time
   // it has grown by about half a percent; may be empty.
@@ -63,9 +64,10 @@ class SimulationStopped : public std::runtime_error {
   SimulationStopped() : std::runtime_error("simulation stopped") {}
 };
 
-// The most levels one simulation finds in its one pass over the trials; more levels are
-// found by replayed passes on one thread.
-inline constexpr std::size_t kOnePassLevels = 38;
+// SIMEND finds all its quantiles in one pass over the trials when their ranks other than 1
+// and N (the smallest and the largest trial) are at most kWindowRanks distinct ones; with
+// more, every rank is found by replayed passes on one thread, and so is a rank whose value
+// left its window.
 
 // Rank of the sample quantile at level P among N values (see above); a level that is not a
 // number gives rank 1.
@@ -94,7 +96,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
 // level q is 0 for q <= 1 - PO, else U's sample quantile at (q - (1 - PO)) / PO.
 // With intervals, also the bounds of the 95 % interval of each (SIMCIR), those of an
 // unconditional quantile being those of the quantile of U it is (0 at the levels where it
-// is 0); the 19 quantiles are the same either way.
+// is 0), found in the same pass over the trials; the 19 quantiles are the same either way.
 struct SimulatedPercentiles {
   std::array<double, 19> XPCT{};  // U
   std::array<double, 19> EPCT{};  // unconditional endowment

@@ -1,0 +1,518 @@
+// Selection by narrowing windows (window_select.h): the rounds, the segments of the keys
+// among the windows, the narrowing of the windows and the final selection within them.
+#include "simulation/window_select.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "simulation/crew.h"
+#include "simulation/order.h"
+
+namespace endow {
+
+namespace {
+
+constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // values, all of them kept
+constexpr std::uint64_t kBlocksPerTask = 1;  // blocks a thread takes at a time
+constexpr double kSlack = 16.0;              // positions a window's half-width adds to spread
+constexpr int kTableBits = 20;               // key bits of the segment table
+constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();  // hi of an open top
+
+// A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
+// those with a key in [lo, hi], which `keys` holds unless lo == hi (all equal, counted only).
+// A window with lo 0 is open at the bottom (nothing lies below it), one with hi kOpen at the
+// top.
+struct Window {
+  std::uint64_t lo = 0, hi = 0;
+  std::uint64_t below = 0, count = 0;
+  std::vector<std::uint64_t> keys;
+  bool counted() const { return lo == hi; }
+};
+
+// Segment of a key among disjoint windows by ascending lo: 2 w + 1 inside window w, 2 w
+// below it and above window w - 1. The segment is the number of edges (each lo, each hi + 1)
+// not above the key, taken from a table of the key's first 20 bits, except in the few table
+// entries that an edge falls into, where the edges are searched.
+class Segments {
+ public:
+  Segments() : table_(std::size_t{1} << kTableBits) {}
+
+  void build(const std::vector<Window>& windows) {
+    edges_.clear();
+    for (const Window& w : windows) {
+      edges_.push_back(w.lo);
+      if (w.hi != kOpen) edges_.push_back(w.hi + 1);
+    }
+    constexpr int shift = 64 - kTableBits;
+    std::size_t t = 0;  // entries below t are filled
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      const auto e = static_cast<std::size_t>(edges_[i] >> shift);
+      if (e < t) continue;  // in an entry already left to the search
+      std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t),
+                table_.begin() + static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(i));
+      table_[e] = kSearch;
+      t = e + 1;
+    }
+    std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t), table_.end(),
+              static_cast<std::uint8_t>(edges_.size()));
+  }
+
+  // seg[j] = the segment of key[j], j < n.
+  void of(const std::uint64_t* key, std::uint8_t* seg, std::size_t n) const {
+    const std::uint8_t* table = table_.data();
+    for (std::size_t j = 0; j < n; ++j) seg[j] = table[key[j] >> (64 - kTableBits)];
+    for (std::size_t j = 0; j < n; ++j) {
+      if (seg[j] == kSearch) {
+        seg[j] = static_cast<std::uint8_t>(
+            std::upper_bound(edges_.begin(), edges_.end(), key[j]) - edges_.begin());
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint8_t kSearch = 0xFF;  // 2 kWindowRanks + 1 segments at most
+  std::vector<std::uint64_t> edges_;
+  std::vector<std::uint8_t> table_;
+};
+
+// What one thread gathers in a round: the count of every segment, the kept keys per window;
+// and over all its rounds the least and the largest key it took.
+struct Tally {
+  std::vector<std::uint64_t> count;
+  std::vector<std::vector<std::uint64_t>> keys;
+  std::uint64_t least = std::numeric_limits<std::uint64_t>::max(), most = 0;
+};
+
+class Selection {
+ public:
+  // ranks_ holds the distinct ranks above 1 and below N, ascending, each with a window;
+  // slot_ of every rank asked for: its index in ranks_, or kLeast or kMost.
+  Selection(const WindowSetup& setup, std::span<const std::uint64_t> ranks,
+            const BlockKeys& keys)
+      : setup_(setup), keys_(keys), N_(setup.N), ranks_(inner_ranks(setup.N, ranks)),
+        threads_(std::max(1u, setup.threads)), crew_(threads_), lost_(ranks_.size(), false),
+        values_(ranks_.size(), 0.0) {
+    for (const std::uint64_t r : ranks) {
+      if (r <= 1) {
+        slot_.push_back(kLeast);
+      } else if (r >= N_) {
+        slot_.push_back(kMost);
+      } else {
+        slot_.push_back(static_cast<std::size_t>(
+            std::lower_bound(ranks_.begin(), ranks_.end(), r) - ranks_.begin()));
+      }
+    }
+    if (ranks_.empty()) return;  // the least and the largest key need no window
+    Window all;
+    all.lo = 0;
+    all.hi = kOpen;
+    windows_.push_back(std::move(all));
+  }
+
+  static std::vector<std::uint64_t> inner_ranks(std::uint64_t N,
+                                                std::span<const std::uint64_t> ranks) {
+    std::vector<std::uint64_t> inner;
+    for (const std::uint64_t r : ranks) {
+      if (r > 1 && r < N) inner.push_back(r);
+    }
+    std::sort(inner.begin(), inner.end());
+    inner.erase(std::unique(inner.begin(), inner.end()), inner.end());
+    return inner;
+  }
+
+  // Takes all N values; false when the keys kept would exceed the buffer.
+  bool run() {
+    std::uint64_t n = 0;
+    while (n < N_) {
+      const std::uint64_t end = n == 0 ? std::min(N_, kFirstRound) : std::min(N_, 4 * n);
+      if (!round(n, end)) return false;
+      n = end;
+      if (n < N_) narrow(n);
+    }
+    if (setup_.progress && reported_ < 1.0) setup_.progress(1.0);
+    finish();
+    return true;
+  }
+
+  // Of the j-th rank asked for.
+  bool found(std::size_t j) const { return slot_[j] >= kLeast || !lost_[slot_[j]]; }
+  double value(std::size_t j) const {
+    if (slot_[j] == kLeast) return key_value(least_);
+    if (slot_[j] == kMost) return key_value(most_);
+    return values_[slot_[j]];
+  }
+
+ private:
+  static constexpr std::size_t kLeast = std::numeric_limits<std::size_t>::max() - 1;
+  static constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+
+  // Values [from, to) in tasks of whole blocks.
+  bool round(std::uint64_t from, std::uint64_t to) {
+    segments_.build(windows_);
+    const Segments& segments = segments_;
+    const std::size_t W = windows_.size();
+    // The tallies of the threads keep their memory from round to round.
+    std::vector<Tally>& tallies = tallies_;
+    for (Tally& t : tallies) {
+      t.count.assign(2 * W + 1, 0);
+      if (t.keys.size() < W) t.keys.resize(W);
+    }
+    bool keep[kWindowRanks] = {};
+    for (std::size_t w = 0; w < W; ++w) keep[w] = !windows_[w].counted();
+    std::uint64_t held = 0;
+    for (const Window& w : windows_) held += w.keys.size();
+    std::atomic<std::uint64_t> kept{held};
+    std::atomic<bool> overflow{false};
+    const std::uint64_t limit = setup_.buffer;
+
+    const std::uint64_t block = setup_.block;
+    const std::uint64_t first_block = from / block;
+    const std::uint64_t blocks = (to - from + block - 1) / block;
+    const std::uint64_t tasks = (blocks + kBlocksPerTask - 1) / kBlocksPerTask;
+    const auto stopped = [&] {
+      return setup_.stop != nullptr && setup_.stop->load(std::memory_order_relaxed) != 0;
+    };
+    crew_.run(tasks, [&](unsigned t, std::uint64_t task) {
+      if (overflow.load(std::memory_order_relaxed) || stopped()) return;
+      Tally& tally = tallies[t];
+      if (!seg_[t]) seg_[t] = std::make_unique<std::vector<std::uint8_t>>(block);  // on its thread
+      std::uint8_t* seg = seg_[t]->data();
+      const std::uint64_t b1 = std::min(blocks, (task + 1) * kBlocksPerTask);
+      for (std::uint64_t b = task * kBlocksPerTask; b < b1; ++b) {
+        const std::uint64_t i0 = (first_block + b) * block;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, to - i0));
+        const std::uint64_t* key = keys_(t, i0, n);
+        std::uint64_t least = tally.least, most = tally.most;
+        for (std::size_t j = 0; j < n; ++j) {
+          least = std::min(least, key[j]);
+          most = std::max(most, key[j]);
+        }
+        tally.least = least;
+        tally.most = most;
+        std::uint64_t added = 0;
+        segments.of(key, seg, n);
+        // Four tables of counts, so that runs of keys in one segment do not wait for each
+        // other's increments.
+        std::uint32_t count[4][256] = {};
+        for (std::size_t j = 0; j < n; ++j) ++count[j & 3][seg[j]];
+        std::vector<std::uint64_t>* keys = tally.keys.data();
+        for (std::size_t j = 0; j < n; ++j) {
+          const unsigned g = seg[j];
+          if ((g & 1) != 0 && keep[g >> 1]) {
+            keys[g >> 1].push_back(key[j]);
+            ++added;
+          }
+        }
+        for (std::size_t g = 0; g < 2 * W + 1; ++g) {
+          tally.count[g] += (count[0][g] + count[1][g]) + (count[2][g] + count[3][g]);
+        }
+        if (kept.fetch_add(added, std::memory_order_relaxed) + added > limit) {
+          overflow.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+      done_.fetch_add((b1 - task * kBlocksPerTask) * block, std::memory_order_relaxed);
+      if (t == 0) report();
+    });
+    if (overflow.load() || stopped()) return false;
+
+    // Counts below each window grow by this round's values below it.
+    std::uint64_t below = 0;
+    for (std::size_t w = 0; w < W; ++w) {
+      Window& win = windows_[w];
+      for (const Tally& t : tallies) below += t.count[2 * w];
+      win.below += below;
+      std::uint64_t inside = 0;
+      for (const Tally& t : tallies) inside += t.count[2 * w + 1];
+      win.count += inside;
+      below += inside;
+    }
+    return true;
+  }
+
+  // The keys of window w: those it held and those the threads kept for it in the last
+  // round, left where they are (a copy would double the memory they take).
+  template <class F>
+  void for_each_key(std::size_t w, const F& f) const {
+    for (const std::uint64_t k : windows_[w].keys) f(k);
+    for (const Tally& t : tallies_) {
+      for (const std::uint64_t k : t.keys[w]) f(k);
+    }
+  }
+  void release(std::size_t w) {
+    std::vector<std::uint64_t>().swap(windows_[w].keys);
+    for (Tally& t : tallies_) std::vector<std::uint64_t>().swap(t.keys[w]);
+  }
+
+  void report() {
+    if (!setup_.progress) return;
+    const double f = static_cast<double>(done_.load(std::memory_order_relaxed)) /
+                     static_cast<double>(N_);
+    if (f >= reported_ + 0.005) {
+      reported_ = f;
+      setup_.progress(std::min(f, 1.0));
+    }
+  }
+
+  // The window holding position pos (0-based) of the values taken so far, or W.
+  std::size_t window_at(std::uint64_t pos) const {
+    for (std::size_t w = 0; w < windows_.size(); ++w) {
+      const Window& win = windows_[w];
+      if (pos >= win.below && pos - win.below < win.count) return w;
+    }
+    return windows_.size();
+  }
+
+  // A window's keys counted in bins of equal key width, at most kBins of them.
+  static constexpr std::uint64_t kBins = 4096;
+  struct Bins {
+    std::uint64_t least = 0, most = 0;
+    int shift = 0;
+    std::vector<std::uint64_t> start;  // keys in the bins below each bin, and all of them
+
+    // Over the window's interval, or from its least key at an open bottom and up to its
+    // largest key at an open top. A window that is not counted holds at least one key.
+    Bins(const Selection& pass, std::size_t w) {
+      const Window& win = pass.windows_[w];
+      least = win.lo;
+      most = win.hi;
+      if (win.lo == 0 || win.hi == kOpen) {
+        std::uint64_t lo = kOpen, hi = 0;
+        pass.for_each_key(w, [&](std::uint64_t k) {
+          lo = std::min(lo, k);
+          hi = std::max(hi, k);
+        });
+        if (win.lo == 0) least = lo;
+        if (win.hi == kOpen) most = hi;
+      }
+      while (((most - least) >> shift) >= kBins) ++shift;
+      start.assign(static_cast<std::size_t>((most - least) >> shift) + 2, 0);
+      pass.for_each_key(w, [&](std::uint64_t k) { ++start[of(k) + 1]; });
+      for (std::size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
+    }
+    std::size_t count() const { return start.size() - 1; }
+    std::size_t of(std::uint64_t key) const { return static_cast<std::size_t>((key - least) >> shift); }
+    std::size_t holding(std::uint64_t pos) const {  // the bin of the value at position pos
+      return static_cast<std::size_t>(std::upper_bound(start.begin(), start.end(), pos) -
+                                      start.begin() - 1);
+    }
+    std::uint64_t lo(std::size_t i) const { return least + (static_cast<std::uint64_t>(i) << shift); }
+    std::uint64_t hi(std::size_t i) const {
+      return i + 1 == count() ? most : least + (static_cast<std::uint64_t>(i + 1) << shift) - 1;
+    }
+  };
+
+  // After n values: every rank's window shrinks to the bins of its old window that hold the
+  // positions its final value can still take with near certainty; the other keys of the old
+  // window are counted below the new windows or dropped above them. A new window that
+  // starts at the bottom of an open-bottomed one (lo 0) stays open there, and one that ends
+  // at the top of an open-topped one stays open there, unless it holds a single key: the
+  // values of later rounds beyond the keys seen so far then fall into it instead of below
+  // or above it, so that the ranks a few positions from either end keep their windows
+  // however many values follow.
+  void narrow(std::uint64_t n) {
+    struct Wanted {
+      std::uint64_t first, last;  // positions in the window
+    };
+    std::vector<std::vector<Wanted>> wanted(windows_.size());
+    for (std::size_t j = 0; j < ranks_.size(); ++j) {
+      if (lost_[j]) continue;
+      const double p = static_cast<double>(ranks_[j]) / static_cast<double>(N_);
+      const double c = (static_cast<double>(ranks_[j]) - 0.5) * static_cast<double>(n) /
+                       static_cast<double>(N_);
+      const double half = setup_.spread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack;
+      const auto at = static_cast<std::uint64_t>(c);  // c < n
+      const std::size_t w = window_at(at);
+      if (w == windows_.size()) {
+        lost_[j] = true;
+        continue;
+      }
+      const Window& win = windows_[w];
+      const double first = std::max(static_cast<double>(win.below), std::floor(c - half));
+      const double last =
+          std::min(static_cast<double>(win.below + win.count - 1), std::ceil(c + half));
+      wanted[w].push_back({static_cast<std::uint64_t>(first) - win.below,
+                           static_cast<std::uint64_t>(last) - win.below});
+    }
+    std::vector<std::vector<Window>> parts(windows_.size());
+    crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
+      Window& old = windows_[w];
+      std::vector<Window>& part = parts[w];
+      if (wanted[w].empty()) {
+        release(w);
+        return;
+      }
+      if (old.counted()) {
+        part.push_back(std::move(old));
+        return;
+      }
+      const Bins bins(*this, w);
+      // The runs of bins wanted, joined where they meet or overlap.
+      std::vector<std::pair<std::size_t, std::size_t>> runs;
+      for (const Wanted& x : wanted[w]) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
+      std::sort(runs.begin(), runs.end());
+      std::vector<std::pair<std::size_t, std::size_t>> joined;
+      for (const auto& [a, b] : runs) {
+        if (!joined.empty() && a <= joined.back().second + 1) {
+          joined.back().second = std::max(joined.back().second, b);
+        } else {
+          joined.emplace_back(a, b);
+        }
+      }
+      std::vector<std::int32_t> owner(bins.count(), -1);
+      for (std::size_t c = 0; c < joined.size(); ++c) {
+        const auto [a, b] = joined[c];
+        Window nw;
+        nw.lo = bins.lo(a);
+        nw.hi = bins.hi(b);
+        if (!nw.counted()) {
+          if (a == 0 && old.lo == 0) nw.lo = 0;
+          if (b + 1 == bins.count() && old.hi == kOpen) nw.hi = kOpen;
+        }
+        nw.below = old.below + bins.start[a];
+        nw.count = bins.start[b + 1] - bins.start[a];
+        std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
+                  owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
+        if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
+        part.push_back(std::move(nw));
+      }
+      for_each_key(w, [&](std::uint64_t k) {
+        const std::int32_t c = owner[bins.of(k)];
+        if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
+          part[static_cast<std::size_t>(c)].keys.push_back(k);
+        }
+      });
+      release(w);
+    });
+    std::vector<Window> next;
+    for (std::vector<Window>& part : parts) {
+      for (Window& nw : part) next.push_back(std::move(nw));
+    }
+    windows_ = std::move(next);
+  }
+
+  // The keys at positions of the values in windows: the keys of every bin that holds one
+  // gathered in one scan of the window, and the positions selected among them.
+  struct Request {
+    std::size_t w;
+    std::uint64_t pos;
+    std::uint64_t key = 0;
+  };
+  void select(std::vector<Request>& requests) {
+    std::vector<std::vector<std::size_t>> of(windows_.size());
+    for (std::size_t r = 0; r < requests.size(); ++r) of[requests[r].w].push_back(r);
+    crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
+      const Window& win = windows_[w];
+      std::vector<std::size_t>& mine = of[w];
+      if (mine.empty()) return;
+      if (win.counted()) {
+        for (const std::size_t r : mine) requests[r].key = win.lo;
+        return;
+      }
+      std::sort(mine.begin(), mine.end(),
+                [&](std::size_t a, std::size_t b) { return requests[a].pos < requests[b].pos; });
+      const Bins bins(*this, w);
+      // The bins wanted, ascending, and the index of each among them.
+      std::vector<std::size_t> wanted;
+      for (const std::size_t r : mine) {
+        const std::size_t i = bins.holding(requests[r].pos);
+        if (wanted.empty() || wanted.back() != i) wanted.push_back(i);
+      }
+      std::vector<std::int32_t> index(bins.count(), -1);
+      for (std::size_t i = 0; i < wanted.size(); ++i) index[wanted[i]] = static_cast<std::int32_t>(i);
+      std::vector<std::vector<std::uint64_t>> in_bin(wanted.size());
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const std::size_t b = wanted[i];
+        in_bin[i].reserve(static_cast<std::size_t>(bins.start[b + 1] - bins.start[b]));
+      }
+      for_each_key(w, [&](std::uint64_t k) {
+        const std::int32_t i = index[bins.of(k)];
+        if (i >= 0) in_bin[static_cast<std::size_t>(i)].push_back(k);
+      });
+      for (std::size_t q = 0; q < mine.size();) {
+        const std::size_t b = bins.holding(requests[mine[q]].pos);
+        std::vector<std::uint64_t>& keys = in_bin[static_cast<std::size_t>(index[b])];
+        std::vector<std::uint64_t> positions;
+        std::size_t e = q;
+        for (; e < mine.size() && bins.holding(requests[mine[e]].pos) == b; ++e) {
+          positions.push_back(requests[mine[e]].pos - bins.start[b]);
+        }
+        select_positions(keys, positions);
+        for (std::size_t i = q; i < e; ++i) requests[mine[i]].key = keys[positions[i - q]];
+        q = e;
+      }
+    });
+  }
+
+  // After all N values: the k-th value from its window, if it is there, and the least and
+  // the largest key of all.
+  void finish() {
+    for (const Tally& t : tallies_) {
+      least_ = std::min(least_, t.least);
+      most_ = std::max(most_, t.most);
+    }
+    std::vector<Request> requests;
+    std::vector<std::size_t> of;  // rank index of each request
+    for (std::size_t j = 0; j < ranks_.size(); ++j) {
+      if (lost_[j]) continue;
+      const std::size_t w = window_at(ranks_[j] - 1);
+      if (w == windows_.size()) {
+        lost_[j] = true;
+        continue;
+      }
+      requests.push_back({w, ranks_[j] - 1 - windows_[w].below});
+      of.push_back(j);
+    }
+    select(requests);
+    for (std::size_t r = 0; r < requests.size(); ++r) values_[of[r]] = key_value(requests[r].key);
+  }
+
+  const WindowSetup& setup_;
+  const BlockKeys& keys_;
+  std::uint64_t N_;
+  std::vector<std::uint64_t> ranks_;
+  std::vector<std::size_t> slot_;
+  unsigned threads_;
+  Crew crew_;
+  Segments segments_;
+  std::vector<Tally> tallies_ = std::vector<Tally>(threads_);
+  std::vector<std::unique_ptr<std::vector<std::uint8_t>>> seg_ =
+      std::vector<std::unique_ptr<std::vector<std::uint8_t>>>(threads_);
+  std::vector<bool> lost_;
+  std::vector<double> values_;
+  std::vector<Window> windows_;
+  std::uint64_t least_ = kOpen, most_ = 0;
+  std::atomic<std::uint64_t> done_{0};
+  double reported_ = 0.0;
+};
+
+}  // namespace
+
+bool window_select_takes(std::uint64_t N, std::span<const std::uint64_t> ranks) {
+  return Selection::inner_ranks(N, ranks).size() <= kWindowRanks;
+}
+
+WindowValues window_select(const WindowSetup& setup, std::span<const std::uint64_t> ranks,
+                           const BlockKeys& keys) {
+  WindowValues out;
+  out.found.assign(ranks.size(), false);
+  out.value.assign(ranks.size(), 0.0);
+  if (setup.N < 1 || setup.block < 1 || kFirstRound % setup.block != 0 ||
+      !window_select_takes(setup.N, ranks)) {
+    return out;
+  }
+  Selection selection(setup, ranks, keys);
+  out.whole = selection.run();
+  if (!out.whole) return out;
+  for (std::size_t j = 0; j < ranks.size(); ++j) {
+    out.found[j] = selection.found(j);
+    if (out.found[j]) out.value[j] = selection.value(j);
+  }
+  return out;
+}
+
+}  // namespace endow

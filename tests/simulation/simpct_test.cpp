@@ -1,0 +1,174 @@
+// The simulated percentiles of a region with their 95 % intervals: every rank found in one
+// pass over the trials for every kind of region, the values the order statistics of a full
+// sort of the same trials, and the same bits on any number of threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entered.h"
+#include "pearson/pearson.h"
+#include "simulation/simend.h"
+#include "simulation/splitmix.h"
+
+namespace endow {
+namespace {
+
+using testing::constant;
+using testing::enter;
+
+struct Region {
+  std::string name;
+  std::array<SIMFAC, 4> factors;
+  double PO;
+};
+
+std::array<SIMFAC, 4> example(bool truncate) {
+  const auto r = testing::example(truncate);
+  return {r[0].f, r[1].f, r[2].f, r[3].f};
+}
+
+// The kinds of region. At the levels the dialogue uses (running sums of 0.05 in single
+// precision, a hair above the decimal) and PO = 0.6, 0.9 or 0.3, the first level above
+// 1 - PO asks for a level of U of 1e-8 to 4e-8: the rank of the smallest trial, and at 10^7
+// trials with PO = 0.3 the rank 2 for its interval's upper bound. With PO = 0.05 the ranks
+// 3 and 7 at 10^7 trials.
+std::vector<Region> regions() {
+  std::vector<Region> out;
+  for (const double PO : {0.6, 0.9, 0.3, 0.05}) {
+    out.push_back({"PO " + std::to_string(PO), example(false), PO});
+  }
+  out.push_back({"truncated lognormal factors", example(true), 0.737});
+  // A tonnage kept as the sum of three size classes, each its own truncated lognormal.
+  SIMFAC classes = constant(1.0);
+  classes.SCALE = 3e5;
+  for (const double c : {1.0, 2.5, 6.0}) {
+    SIMFAC part = enter(1e4 * c, 2.5e4 * c, 6e4 * c, 1e20, true).f;
+    classes.PARTS.push_back(part);
+  }
+  std::array<SIMFAC, 4> sum = example(true);
+  sum[2] = classes;
+  out.push_back({"size classes kept as a sum", sum, 0.8});
+  // A normal tonnage whose law puts a fifth of its weight below 0: U < 0 in a fifth of
+  // the trials.
+  std::array<SIMFAC, 4> normal = example(true);
+  normal[2] = enter(-10, 10, 30, 1e20, true).f;
+  out.push_back({"normal tonnage with a negative tail", normal, 0.7});
+  return out;
+}
+
+TEST(Simpct, EveryRankInOnePassWithTheIntervals) {
+  const std::array<double, 19> PLEV = pearson_levels();
+  ASSERT_GT(PLEV[7], 1.0 - 0.6);
+  ASSERT_GT(PLEV[1], 1.0 - 0.9);
+  ASSERT_GT(PLEV[13], 1.0 - 0.3);
+  for (const Region& r : regions()) {
+    ASSERT_EQ(r.factors[2].law.LTYPE == 0, r.name.starts_with("normal")) << r.name;
+    for (const std::uint64_t N : {1000000u, 10000000u}) {
+      std::vector<double> seen;
+      SimulationOptions o;
+      o.threads = 0;
+      o.progress = [&](double f) { seen.push_back(f); };
+      const SimulatedPercentiles s = SIMPCT(r.factors, r.PO, PLEV, N, 17, o, true);
+      EXPECT_EQ(s.sample.passes, 1) << r.name << ", " << N << " trials";
+      // One pass over the trials: the fraction drawn grows to 1 once.
+      ASSERT_FALSE(seen.empty());
+      EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << r.name << ", " << N;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1) << r.name << ", " << N;
+      for (std::size_t j = 0; j < 19; ++j) {
+        EXPECT_LE(s.XLOW[j], s.XPCT[j]) << r.name;
+        EXPECT_LE(s.XPCT[j], s.XHIGH[j]) << r.name;
+        EXPECT_LE(s.ELOW[j], s.EPCT[j]) << r.name;
+        EXPECT_LE(s.EPCT[j], s.EHIGH[j]) << r.name;
+      }
+    }
+  }
+}
+
+// The trials as simend.h defines them: trial i takes the deviates 4i to 4i+3 of the stream
+// of SEED for A, F, T and G, and U is the product of the factors' values (A times 0.01
+// first), times the product of their scales. The factors are drawn a block at a time
+// with the vector loops the simulation uses.
+std::vector<double> sorted_trials(const std::array<SIMFAC, 4>& f, std::uint64_t N,
+                                  std::uint64_t SEED) {
+  const FactorDraw draws[4] = {FactorDraw(f[0]), FactorDraw(f[1]), FactorDraw(f[2]),
+                               FactorDraw(f[3])};
+  const double SC = f[3].SCALE * (f[2].SCALE * (f[1].SCALE * f[0].SCALE));
+  std::vector<double> U(N), u(4096), x(4096);
+  for (std::uint64_t i0 = 0; i0 < N; i0 += 4096) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(4096, N - i0));
+    for (std::size_t k = 0; k < 4; ++k) {
+      for (std::size_t j = 0; j < n; ++j) u[j] = SplitMix64::uniform_at(SEED, 4 * (i0 + j) + k);
+      draws[k].draw(u.data(), x.data(), n);
+      for (std::size_t j = 0; j < n; ++j) {
+        U[i0 + j] = k == 0 ? x[j] * 0.01 : U[i0 + j] * x[j];
+      }
+    }
+    for (std::size_t j = 0; j < n; ++j) U[i0 + j] = U[i0 + j] * SC + 0.0;
+  }
+  std::sort(U.begin(), U.end());
+  return U;
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Each quantile and each bound is the order statistic of its rank (SIMRNK, SIMCIR) in the
+// sorted trials; an unconditional one is U's at (q - (1 - PO)) / PO, or 0 at the levels
+// q <= 1 - PO. The same bits on 1, 3 and 8 threads. 300007 trials: three rounds and a part
+// block.
+TEST(Simpct, IntervalsAreTheOrderStatisticsOfTheTrials) {
+  constexpr std::uint64_t N = 300007;
+  const std::array<double, 19> PLEV = pearson_levels();
+  for (const Region& r : regions()) {
+    const std::vector<double> U = sorted_trials(r.factors, N, 29);
+    const auto at = [&](std::uint64_t k) { return U[k - 1]; };
+    std::array<double, 19> X{}, XL{}, XH{}, E{}, EL{}, EH{};
+    for (std::size_t j = 0; j < 19; ++j) {
+      const RankInterval i = SIMCIR(N, PLEV[j]);
+      X[j] = at(SIMRNK(N, PLEV[j]));
+      XL[j] = at(i.low);
+      XH[j] = at(i.high);
+      const double c = 1.0 - r.PO;
+      if (PLEV[j] <= c) continue;
+      const double p = (PLEV[j] - c) / r.PO;
+      const RankInterval e = SIMCIR(N, p);
+      E[j] = at(SIMRNK(N, p));
+      EL[j] = at(e.low);
+      EH[j] = at(e.high);
+    }
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      SimulationOptions o;
+      o.threads = threads;
+      const SimulatedPercentiles s = SIMPCT(r.factors, r.PO, PLEV, N, 29, o, true);
+      const std::string label = r.name + ", " + std::to_string(threads) + " threads";
+      EXPECT_EQ(s.sample.passes, 1) << label;
+      for (std::size_t j = 0; j < 19; ++j) {
+        EXPECT_EQ(bits(s.XPCT[j]), bits(X[j])) << label << ", level " << j + 1;
+        EXPECT_EQ(bits(s.XLOW[j]), bits(XL[j])) << label << ", level " << j + 1;
+        EXPECT_EQ(bits(s.XHIGH[j]), bits(XH[j])) << label << ", level " << j + 1;
+        EXPECT_EQ(bits(s.EPCT[j]), bits(E[j])) << label << ", level " << j + 1;
+        EXPECT_EQ(bits(s.ELOW[j]), bits(EL[j])) << label << ", level " << j + 1;
+        EXPECT_EQ(bits(s.EHIGH[j]), bits(EH[j])) << label << ", level " << j + 1;
+      }
+      if (threads != 3) continue;
+      // Without the intervals the same quantiles.
+      const SimulatedPercentiles q = SIMPCT(r.factors, r.PO, PLEV, N, 29, o, false);
+      EXPECT_EQ(q.XPCT, s.XPCT) << label;
+      EXPECT_EQ(q.EPCT, s.EPCT) << label;
+    }
+    // The smallest and the largest trial, kept as running values of the pass.
+    const std::array<double, 2> ends{0.0, 1.0};
+    std::array<double, 2> x{};
+    const SimulatedEndowment m = SIMEND(r.factors, N, 29, ends, x);
+    EXPECT_EQ(m.passes, 1) << r.name;
+    EXPECT_EQ(bits(x[0]), bits(U.front())) << r.name;
+    EXPECT_EQ(bits(x[1]), bits(U.back())) << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace endow

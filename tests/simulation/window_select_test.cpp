@@ -1,0 +1,177 @@
+// The selection by narrowing windows on streams whose order statistics are known without a
+// sort: value i of a stream of N = 2^m values is h(i) - N / 2 for a bijection h of the
+// integers below N, so that the k-th smallest value is k - 1 - N / 2 whatever h does. The
+// values below 0 check the keys of negative numbers.
+#include "simulation/window_select.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulation/order.h"
+
+namespace endow {
+namespace {
+
+// A bijection of the integers below 2^bits: odd multipliers and right xorshifts, each
+// invertible modulo 2^bits. It scatters consecutive indices over the whole range.
+std::uint64_t scatter(std::uint64_t i, int bits) {
+  const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+  std::uint64_t x = (i * 0x9E3779B97F4A7C15u) & mask;
+  x ^= x >> (bits / 2);
+  x = (x * 0xBF58476D1CE4E5B9u) & mask;
+  x ^= x >> (bits / 3);
+  return x;
+}
+
+struct Selected {
+  WindowValues out;
+  std::uint64_t taken = 0;  // values the callback drew
+};
+
+// window_select over the scattered stream of 2^bits values, or over its first N values
+// when N is given (their order statistics are then those of a sort).
+Selected select(int bits, const std::vector<std::uint64_t>& ranks, unsigned threads,
+           std::size_t buffer = std::size_t{1} << 22, double spread = 5.0,
+           std::uint64_t N = 0) {
+  WindowSetup setup;
+  setup.N = N != 0 ? N : std::uint64_t{1} << bits;
+  setup.block = 4096;
+  setup.threads = threads;
+  setup.buffer = buffer;
+  setup.spread = spread;
+  const double half = static_cast<double>(std::uint64_t{1} << (bits - 1));
+  std::vector<std::unique_ptr<std::vector<std::uint64_t>>> scratch(threads);
+  std::atomic<std::uint64_t> taken{0};
+  const BlockKeys keys = [&](unsigned t, std::uint64_t first, std::size_t n) {
+    if (!scratch[t]) scratch[t] = std::make_unique<std::vector<std::uint64_t>>(setup.block);
+    std::vector<std::uint64_t>& k = *scratch[t];
+    for (std::size_t j = 0; j < n; ++j) {
+      k[j] = order_key(static_cast<double>(scatter(first + j, bits)) - half);
+    }
+    taken += n;
+    return static_cast<const std::uint64_t*>(k.data());
+  };
+  Selected r;
+  r.out = window_select(setup, ranks, keys);
+  r.taken = taken;
+  return r;
+}
+
+double kth(std::uint64_t k, int bits) {
+  return static_cast<double>(k - 1) - static_cast<double>(std::uint64_t{1} << (bits - 1));
+}
+
+// Ranks from 1 to N in a table of cases, on 1, 3 and 8 threads: every one found in the
+// pass, each the k-th smallest, and every value drawn once.
+TEST(WindowSelect, FindsEveryRankInOnePass) {
+  // 2^23 values take six rounds; 127 windows spread over them would hold more keys than
+  // the buffer, over 2^20 values they do not.
+  constexpr std::uint64_t N = std::uint64_t{1} << 23, M = std::uint64_t{1} << 20;
+  std::vector<std::uint64_t> many{1, M};
+  for (std::uint64_t i = 0; i < kWindowRanks; ++i) many.push_back(2 + i * (M - 4) / (kWindowRanks - 1));
+  many.push_back(many[5]);  // asked twice: one window
+  many.push_back(1);
+  struct Case {
+    std::string name;
+    int bits;
+    std::vector<std::uint64_t> ranks;
+  };
+  const Case cases[] = {
+      // The values of later rounds beyond the least and the largest seen so far fall into
+      // the windows at the ends, which stay open there.
+      {"the ends and a few positions from them", 23,
+       {1, 2, 3, 7, 40, N - 39, N - 6, N - 2, N - 1, N}},
+      {"the ends alone, as running values", 23, {N, 1}},
+      {"the quantiles and interval bounds of a report", 23,
+       {N / 20, N / 20 - 837, N / 20 + 838, N / 2, N / 2 - 1, N / 2 + 2, N - N / 20}},
+      {"as many ranks as there are windows, and the ends", 20, many},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t n = std::uint64_t{1} << c.bits;
+    ASSERT_TRUE(window_select_takes(n, c.ranks)) << c.name;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      const Selected r = select(c.bits, c.ranks, threads);
+      ASSERT_TRUE(r.out.whole) << c.name;
+      EXPECT_EQ(r.taken, n) << c.name << ": every value drawn once";
+      for (std::size_t j = 0; j < c.ranks.size(); ++j) {
+        EXPECT_TRUE(r.out.found[j]) << c.name << ", " << threads << " threads, rank " << c.ranks[j];
+        EXPECT_EQ(r.out.value[j], kth(c.ranks[j], c.bits))
+            << c.name << ", " << threads << " threads, rank " << c.ranks[j];
+      }
+    }
+  }
+}
+
+TEST(WindowSelect, HoldsAWindowForAtMostKWindowRanksRanks) {
+  constexpr std::uint64_t N = 1000000;
+  std::vector<std::uint64_t> r{1, N, 1, N};  // the ends need no window
+  for (std::uint64_t i = 0; i < kWindowRanks; ++i) r.push_back(2 + i * 1000);
+  r.push_back(2);  // a repeat needs none either
+  EXPECT_TRUE(window_select_takes(N, r));
+  r.push_back(3);
+  EXPECT_FALSE(window_select_takes(N, r));
+}
+
+// Fewer values than a round, a single value, two; a run with too small a buffer, or with
+// more ranks than windows, finds nothing; windows too narrow lose ranks, and those they
+// find are still exact.
+TEST(WindowSelect, ShortStreamsFullBuffersAndLostRanks) {
+  struct Case {
+    std::string name;
+    std::uint64_t N;
+    std::vector<std::uint64_t> ranks;
+  };
+  const Case cases[] = {
+      {"one value", 1, {1, 1}},
+      {"two values", 2, {1, 2}},
+      {"fewer than a round, a part block", 50001, {1, 2, 25000, 50000, 50001}},
+  };
+  for (const Case& c : cases) {
+    // The first N values of a stream of 2^16: their k-th smallest from a sort.
+    std::vector<double> v;
+    for (std::uint64_t i = 0; i < c.N; ++i) v.push_back(static_cast<double>(scatter(i, 16)) - 32768.0);
+    std::sort(v.begin(), v.end());
+    const Selected r = select(16, c.ranks, 2, std::size_t{1} << 22, 5.0, c.N);
+    ASSERT_TRUE(r.out.whole) << c.name;
+    for (std::size_t j = 0; j < c.ranks.size(); ++j) {
+      EXPECT_TRUE(r.out.found[j]) << c.name;
+      EXPECT_EQ(r.out.value[j], v[c.ranks[j] - 1]) << c.name << " rank " << c.ranks[j];
+    }
+  }
+
+  const std::vector<std::uint64_t> ranks{1, 1000, 500000, 1048576};
+  const Selected full = select(20, ranks, 4, 1000);
+  EXPECT_FALSE(full.out.whole);
+  EXPECT_EQ(full.out.found, std::vector<bool>(4, false));
+  // More ranks than windows: nothing found, nothing drawn.
+  std::vector<std::uint64_t> over;
+  for (std::uint64_t k = 2; over.size() <= kWindowRanks; k += 5) over.push_back(k);
+  const Selected none = select(16, over, 2);
+  EXPECT_FALSE(none.out.whole);
+  EXPECT_EQ(none.out.found, std::vector<bool>(over.size(), false));
+  EXPECT_EQ(none.taken, 0u);
+
+  std::vector<std::uint64_t> spread;
+  for (std::uint64_t k = 2; k < 4000000; k += 41999) spread.push_back(k);
+  const Selected narrow = select(22, spread, 4, std::size_t{1} << 22, 0.0);
+  ASSERT_TRUE(narrow.out.whole);
+  std::size_t lost = 0;
+  for (std::size_t j = 0; j < spread.size(); ++j) {
+    if (!narrow.out.found[j]) {
+      ++lost;
+      continue;
+    }
+    EXPECT_EQ(narrow.out.value[j], kth(spread[j], 22)) << spread[j];
+  }
+  EXPECT_GT(lost, 0u) << "windows of no width lose ranks";
+  EXPECT_LT(lost, spread.size());
+}
+
+}  // namespace
+}  // namespace endow
