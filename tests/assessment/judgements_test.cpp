@@ -284,6 +284,42 @@ TEST(Judgements, MalformedFilesNameTheLineAndColumn) {
   }
 }
 
+TEST(Judgements, TheExampleRegionInBothForms) {
+  using enum Factor;
+  const std::string full =
+      "region,factor,assessor,weight,low level,high level,low,mode,high,class,class low,"
+      "class high\n"
+      "NORTH BASIN,A,,1,5,95,100,250,600,,,\n"
+      "NORTH BASIN,F,,1,5,95,0.05,0.1,0.3,,,\n"
+      "NORTH BASIN,T,,1,5,95,10000,50000,300000,,,\n"
+      "NORTH BASIN,G,,1,5,95,0.05,0.12,0.3,,,\n"
+      "NORTH BASIN,P,,1,5,95,0.5,0.8,0.9,,,\n";
+  const std::string required_only =
+      "region,factor,low,mode,high\n"
+      "NORTH BASIN,area,100,250,600\n"
+      "NORTH BASIN,fraction,0.05,0.1,0.3\n"
+      "NORTH BASIN,tonnage,10000,50000,300000\n"
+      "NORTH BASIN,grade,0.05,0.12,0.3\n"
+      "NORTH BASIN,occurrence,0.5,0.8,0.9\n";
+  Assessment want;
+  want.regions = {region("NORTH BASIN", 2,
+                         {{kArea, {judged({100, 250, 600}, 2)}},
+                          {kFraction, {judged({0.05, 0.1, 0.3}, 3)}},
+                          {kTonnage, {judged({10000, 50000, 300000}, 4)}},
+                          {kGrade, {judged({0.05, 0.12, 0.3}, 5)}},
+                          {kOccurrence, {judged({0.5, 0.8, 0.9}, 6)}}})};
+  ExpectSameAssessment(read_judgements(full), want);
+  ExpectSameAssessment(read_judgements(required_only), want);
+  std::string typo = full;
+  typo.replace(typo.find("0.05,0.1,"), 9, "0.05,O.1,");
+  try {
+    read_judgements(typo);
+    ADD_FAILURE() << "accepted";
+  } catch (const JudgementsError& e) {
+    EXPECT_EQ(std::string(e.what()), "line 3, column 8 (mode): \"O.1\" is not a number");
+  }
+}
+
 TEST(Judgements, AnErrorCarriesItsLineAndColumn) {
   try {
     read_judgements("factor,region,low,mode,high\nA,EAST,1,2,3\n\nF,EAST,1,x,3\n");

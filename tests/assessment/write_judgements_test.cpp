@@ -93,6 +93,26 @@ TEST(WriteJudgements, RowsReadBackAsWritten) {
   }
 }
 
+TEST(WriteJudgements, TheExampleRegionAsWritten) {
+  // As the README shows it, but for the shorter form of 300000.
+  const std::string text =
+      "region,factor,assessor,weight,low level,high level,low,mode,high,class,class low,"
+      "class high\n"
+      "NORTH BASIN,A,,1,5,95,100,250,600,,,\n"
+      "NORTH BASIN,F,,1,5,95,0.05,0.1,0.3,,,\n"
+      "NORTH BASIN,T,,1,5,95,10000,50000,3e+05,,,\n"
+      "NORTH BASIN,G,,1,5,95,0.05,0.12,0.3,,,\n"
+      "NORTH BASIN,P,,1,5,95,0.5,0.8,0.9,,,\n";
+  const Assessment a = read_judgements(
+      "region,factor,low,mode,high\n"
+      "NORTH BASIN,area,100,250,600\n"
+      "NORTH BASIN,fraction,0.05,0.1,0.3\n"
+      "NORTH BASIN,tonnage,10000,50000,300000\n"
+      "NORTH BASIN,grade,0.05,0.12,0.3\n"
+      "NORTH BASIN,occurrence,0.5,0.8,0.9\n");
+  EXPECT_EQ(write_judgements(judgement_rows(a)), text);
+}
+
 TEST(WriteJudgements, RowsInAnyOrderReadAsTheirAssessment) {
   // Long names are cut, trailing blanks dropped, size classes sorted: the rows of the
   // assessment are those the file means.

@@ -72,12 +72,12 @@ TEST(Poolmo, MixturesOfDiscreteLawsAgainstTheirAtoms) {
     double total = 0;
     for (const double w : c.weights) total += w;
     Atoms mixture;
-    std::vector<MOMENTS> parts;
+    std::vector<MOMENTS> components;
     for (std::size_t i = 0; i < c.laws.size(); ++i) {
-      parts.push_back(moments_of(c.laws[i]));
+      components.push_back(moments_of(c.laws[i]));
       for (const auto& [x, p] : c.laws[i]) mixture.emplace_back(x, c.weights[i] / total * p);
     }
-    ExpectMomentsNear(POOLMO(c.weights, parts), moments_of(mixture));
+    ExpectMomentsNear(POOLMO(c.weights, components), moments_of(mixture));
   }
 }
 
