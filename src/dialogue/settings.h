@@ -41,6 +41,18 @@ struct Settings {
   std::vector<double> correlations;
   bool pairs_given = false;
   PairRows pairs;
+  // A factor entry judged by several assessors (a session from a judgements file): the
+  // number of its factor task among the session's factor tasks A, F, T, G, P (1 for the
+  // first), and its assessors with their weights, in the order their lines follow the task:
+  // each assessor's lines are those the task reads for one entry (the class count and
+  // limits of a tonnage, the three points). The entry is the weighted linear pool of the
+  // assessors' fitted laws.
+  struct PooledEntry {
+    int task = 0;
+    std::vector<std::string> assessors;
+    std::vector<double> weights;
+  };
+  std::vector<PooledEntry> pooled;  // by task, ascending
   // Set to a signal's number when the run is to end (SIGINT, SIGTERM, SIGHUP, SIGPIPE): the
   // console and the simulation poll it. None when null.
   const std::atomic<int>* stop = nullptr;
