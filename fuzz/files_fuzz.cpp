@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "dialogue/command_line.h"
+#include "results/markup.h"
+#include "support/csv_records.h"
 
 namespace {
 
@@ -36,50 +38,11 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-// Whether the text is UTF-8 whose every character XML allows (tab, LF, CR, U+0020 up, no
-// surrogates, no U+FFFE or U+FFFF); `xml` false allows every character.
-bool valid_utf8(std::string_view s, bool xml) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (b < 0x80) {
-      n = 1;
-      cp = b;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      n = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 3;
-      cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 4;
-      cp = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-      return false;
-    }
-    if (xml && ((cp < 0x20 && cp != 0x9 && cp != 0xA && cp != 0xD) || cp == 0xFFFE || cp == 0xFFFF)) {
-      return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
 // A well-formedness check of the SVG the program writes: the XML declaration, then
 // elements properly nested, attribute values quoted without < or a bare &, text without a
 // bare < or &.
 bool well_formed(std::string_view s) {
-  if (!valid_utf8(s, true)) return false;
+  if (!endow::results::is_utf8(s, true)) return false;
   std::vector<std::string> open;
   const auto entity_ok = [&](std::size_t i) {
     const std::size_t semi = s.find(';', i);
@@ -130,36 +93,9 @@ bool well_formed(std::string_view s) {
 
 // RFC 4180 records.
 std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      row.push_back(field);
-      rows.push_back(row);
-      row.clear();
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  if (quoted || !field.empty() || !row.empty()) fail("the CSV does not end with a whole record");
+  bool whole = true;
+  auto rows = endow::testing::csv_records(text, whole);
+  if (!whole) fail("the CSV does not end with a whole record");
   return rows;
 }
 
@@ -193,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status != 0 && status != 1) fail("exit status " + std::to_string(status) + ": " + err.str());
 
   const std::string csv = read_file(dir / "r.csv");
-  if (!valid_utf8(csv, false)) fail("the CSV is not UTF-8");
+  if (!endow::results::is_utf8(csv)) fail("the CSV is not UTF-8");
   std::map<std::string, std::string> by_key;
   const auto rows = parse_csv(csv);
   for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -204,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     by_key[key] = row[9].empty() ? row[10] : row[9];
   }
   const std::string page = read_file(dir / "p.html");
-  if (!valid_utf8(page, true)) fail("the page is not UTF-8 of XML characters");
+  if (!endow::results::is_utf8(page, true)) fail("the page is not UTF-8 of XML characters");
   for (const auto& [key, value] : keyed(page)) {
     const auto it = by_key.find(key);
     if (it == by_key.end() || it->second != value) fail("the page's " + key + " is not its CSV row");

@@ -74,6 +74,20 @@ void trim_decimals(std::string& s) {
 
 }  // namespace
 
+bool is_utf8(std::string_view text, bool xml) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8_length(text, i);
+    if (n == 0) return false;
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (xml && ((n == 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+                !xml_character(text, i, n))) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 std::string utf8_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());

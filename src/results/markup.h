@@ -14,6 +14,11 @@ namespace endow::results {
 // bytes as typed; the CSV and the page show this.
 std::string utf8_text(std::string_view text);
 
+// Whether the text is well-formed UTF-8 (no overlong form, no surrogate, nothing past
+// U+10FFFF) and, with `xml`, holds only characters XML allows (tab, line ends, U+0020 on,
+// not U+FFFE or U+FFFF).
+bool is_utf8(std::string_view text, bool xml = false);
+
 // Text from outside as HTML and XML character data or attribute value: utf8_text, with
 // & < > " ' escaped and each control character but tab and line ends shown as "?", so that
 // the page and the SVG files stay well formed.

@@ -269,6 +269,23 @@ TEST(HtmlResults, EscapedText) {
   for (const auto& c : cases) EXPECT_EQ(results::escaped(c.in), c.out) << c.in;
 }
 
+TEST(HtmlResults, Utf8AndXmlCharacters) {
+  const struct {
+    std::string text;
+    bool utf8, xml;
+  } cases[] = {
+      {"NORTH", true, true},         {"caf\xC3\xA9", true, true}, {"\xC3", false, false},
+      {"\xC0\xAF", false, false},    {"a\x01" "b", true, false},  {"x\xEF\xBF\xBE", true, false},
+      {"tab\tand\nline", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(results::is_utf8(c.text), c.utf8) << c.text;
+    EXPECT_EQ(results::is_utf8(c.text, true), c.xml) << c.text;
+    // What the writers make of any text is both.
+    EXPECT_TRUE(results::is_utf8(results::escaped(c.text), true)) << c.text;
+  }
+}
+
 TEST(HtmlResults, NumbersRoundedForReading) {
   const struct {
     double v;

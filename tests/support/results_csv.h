@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_records.h"
+
 namespace endow::testing {
 
 // The columns of the CSV, in their order.
@@ -17,36 +19,9 @@ enum Column {
 
 // RFC 4180 records of a text with LF line ends.
 inline std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      row.push_back(field);
-      rows.push_back(row);
-      row.clear();
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  EXPECT_TRUE(field.empty() && row.empty()) << "the last line has no line end";
+  bool whole = true;
+  auto rows = csv_records(text, whole);
+  EXPECT_TRUE(whole) << "the last line has no line end";
   return rows;
 }
 
