@@ -196,7 +196,7 @@ class Segments {
   }
 
  private:
-  static constexpr std::uint8_t kSearch = 0xFF;  // more than 2 * 38 + 1 segments never occur
+  static constexpr std::uint8_t kSearch = 0xFF;  // more than 2 * 127 + 1 segments never occur
   std::vector<std::uint64_t> edges_;
   std::vector<std::uint8_t> table_;
 };
@@ -209,11 +209,10 @@ struct Tally {
 
 class OnePass {
  public:
-  OnePass(const Trials& trials, std::uint64_t N, std::span<const std::uint64_t> ranks,
-          const SimulationOptions& options, unsigned threads,
-          std::vector<BlockMoments>& moments)
-      : trials_(trials), N_(N), ranks_(ranks.begin(), ranks.end()), options_(options),
-        threads_(threads), crew_(threads), moments_(moments), lost_(ranks.size(), false),
+  OnePass(const KeyBlocks& source, std::uint64_t N, std::span<const std::uint64_t> ranks,
+          const SimulationOptions& options, unsigned threads)
+      : source_(source), N_(N), ranks_(ranks.begin(), ranks.end()), options_(options),
+        threads_(threads), crew_(threads), lost_(ranks.size(), false),
         values_(ranks.size(), 0.0) {
     Window all;
     all.lo = 0;
@@ -264,25 +263,24 @@ class OnePass {
     crew_.run(tasks, [&](unsigned t, std::uint64_t task) {
       if (overflow.load(std::memory_order_relaxed)) return;
       Tally& tally = tallies[t];
-      if (!scratch_[t]) scratch_[t] = std::make_unique<Trials::Scratch>();  // on its thread
-      Trials::Scratch& s = *scratch_[t];
+      if (seg_[t].empty()) seg_[t].resize(kBlock);  // on its thread
+      std::uint8_t* segment = seg_[t].data();
       const std::uint64_t b1 = std::min(blocks, (task + 1) * kBlocksPerTask);
       for (std::uint64_t b = task * kBlocksPerTask; b < b1; ++b) {
         const std::uint64_t i0 = (first_block + b) * kBlock;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - i0));
-        trials_.block(i0, n, s);
-        moments_[first_block + b] = block_moments(s.U.data(), n);
+        const std::uint64_t* key = source_(t, first_block + b, n);
         std::uint64_t added = 0;
-        segments.of(s.key.data(), s.seg.data(), n);
+        segments.of(key, segment, n);
         // Four tables of counts, so that runs of keys in one segment do not wait for each
         // other's increments.
         std::uint32_t count[4][256] = {};
-        for (std::size_t j = 0; j < n; ++j) ++count[j & 3][s.seg[j]];
+        for (std::size_t j = 0; j < n; ++j) ++count[j & 3][segment[j]];
         std::vector<std::uint64_t>* keys = tally.keys.data();
         for (std::size_t j = 0; j < n; ++j) {
-          const unsigned seg = s.seg[j];
+          const unsigned seg = segment[j];
           if ((seg & 1) != 0 && keep[seg >> 1]) {
-            keys[seg >> 1].push_back(s.key[j]);
+            keys[seg >> 1].push_back(key[j]);
             ++added;
           }
         }
@@ -511,7 +509,7 @@ class OnePass {
     for (std::size_t r = 0; r < requests.size(); ++r) values_[of[r]] = key_value(requests[r].key);
   }
 
-  const Trials& trials_;
+  const KeyBlocks& source_;
   std::uint64_t N_;
   std::vector<std::uint64_t> ranks_;
   const SimulationOptions& options_;
@@ -519,8 +517,7 @@ class OnePass {
   Crew crew_;
   Segments segments_;
   std::vector<Tally> tallies_ = std::vector<Tally>(threads_);
-  std::vector<std::unique_ptr<Trials::Scratch>> scratch_ = std::vector<std::unique_ptr<Trials::Scratch>>(threads_);
-  std::vector<BlockMoments>& moments_;
+  std::vector<std::vector<std::uint8_t>> seg_ = std::vector<std::vector<std::uint8_t>>(threads_);
   std::vector<bool> lost_;
   std::vector<double> values_;
   std::vector<Window> windows_;
@@ -529,6 +526,20 @@ class OnePass {
 };
 
 }  // namespace
+
+OnePassSelection one_pass_select(const KeyBlocks& source, std::uint64_t N,
+                                 std::span<const std::uint64_t> ranks,
+                                 const SimulationOptions& options) {
+  if (ranks.size() > 127) throw std::invalid_argument("one_pass_select: more than 127 ranks");
+  OnePass pass(source, N, ranks, options, thread_count(options.threads));
+  OnePassSelection out;
+  out.whole = pass.run();
+  for (std::size_t j = 0; j < ranks.size(); ++j) {
+    out.lost.push_back(!out.whole || pass.lost(j));
+    out.values.push_back(out.lost.back() ? 0.0 : pass.value(j));
+  }
+  return out;
+}
 
 std::uint64_t SIMRNK(std::uint64_t N, double P) {
   const double x = static_cast<double>(N) * P;
@@ -552,8 +563,18 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
   SimulatedEndowment out;
   std::vector<std::size_t> rest;  // indices of the ranks the passes of RankSelect find
   // The segment table holds at most 2 * 38 + 1 segments of 19 + 19 ranks.
+  // Each thread draws its blocks into scratch of its own, made on that thread.
+  std::vector<std::unique_ptr<Trials::Scratch>> scratch(threads);
+  const KeyBlocks source = [&](unsigned t, std::uint64_t b, std::size_t n) {
+    if (!scratch[t]) scratch[t] = std::make_unique<Trials::Scratch>();
+    Trials::Scratch& s = *scratch[t];
+    trials.block(b * kBlock, n, s);
+    moments[b] = block_moments(s.U.data(), n);
+    if (options.trials) options.trials(b * kBlock, std::span<const double>(s.U.data(), n));
+    return static_cast<const std::uint64_t*>(s.key.data());
+  };
   if (options.buffer >= kMinWindowBuffer && P.size() <= kOnePassLevels) {
-    OnePass pass(trials, N, ranks, options, threads, moments);
+    OnePass pass(source, N, ranks, options, threads);
     const bool whole = pass.run();
     out.passes = 1;
     for (std::size_t j = 0; j < P.size(); ++j) {
@@ -580,6 +601,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i0));
         trials.block(i0, n, s);
         if (fresh && pass == 0) moments[b] = block_moments(s.U.data(), n);
+        if (fresh && pass == 0 && options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
         select.take(std::span<const double>(s.U.data(), n));
       }
       select.end_pass();

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "simulation/draw.h"
 #include "simulation/order.h"
@@ -48,7 +49,29 @@ struct SimulationOptions {
   // Called with the fraction of the trials drawn, from the calling thread only, each time
   // it has grown by about half a percent; may be empty.
   std::function<void(double)> progress;
+  // Called with the first trial's number and the values of U of every block of trials, on
+  // whichever thread drew the block, once for each block; may be empty.
+  std::function<void(std::uint64_t, std::span<const double>)> trials;
 };
+
+// Values delivered block by block for the one-pass selection: the ordering keys (order_key)
+// of the n values of block b (n = SimulationOptions::kBlock but for the last block), drawn
+// on thread t (0 to the threads used, less one); the keys stay in place until that thread
+// asks for its next block.
+using KeyBlocks = std::function<const std::uint64_t*(unsigned t, std::uint64_t b, std::size_t n)>;
+
+// The order statistics of ranks (at most 127 of them, 1 to N) among the N values of
+// `source`, in one pass over its blocks on options.threads threads with its progress (see
+// simend.cpp). lost[j]: rank j left its window; whole: false when the keys kept would have
+// exceeded options.buffer (every rank is lost then).
+struct OnePassSelection {
+  std::vector<double> values;
+  std::vector<bool> lost;
+  bool whole = false;
+};
+OnePassSelection one_pass_select(const KeyBlocks& source, std::uint64_t N,
+                                 std::span<const std::uint64_t> ranks,
+                                 const SimulationOptions& options);
 
 // The most levels one simulation finds in its one pass over the trials; more levels are
 // found by replayed passes on one thread.
