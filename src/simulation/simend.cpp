@@ -435,13 +435,62 @@ class OnePass {
           part.push_back(std::move(nw));
         }
       }
+      // A bin at either end of a new window whose keys are all one value (an atom of the
+      // law, such as a total of exactly 0) becomes a window of its own that counts its keys
+      // instead of keeping them: the keys of an atom can fill no buffer.
+      std::vector<std::uint64_t> least(bins.count(), ~std::uint64_t{0}), most(bins.count(), 0);
+      for_each_key(w, [&](std::uint64_t k) {
+        const std::size_t i = bins.of(k);
+        least[i] = std::min(least[i], k);
+        most[i] = std::max(most[i], k);
+      });
+      const auto atom = [&](std::size_t i) {
+        return bins.start[i + 1] > bins.start[i] && least[i] == most[i];
+      };
+      std::vector<Window> split;
+      std::vector<std::pair<std::size_t, std::size_t>> spans;  // the bins of each window
+      for (const Window& run : part) {
+        const std::size_t a = bins.of(run.lo), b = bins.of(run.hi);
+        const bool low_atom = atom(a), high_atom = b > a && atom(b);
+        std::uint64_t lo = run.lo, hi = run.hi;
+        std::size_t first = a, last = b;
+        if (low_atom) {
+          Window nw;
+          nw.lo = nw.hi = least[a];
+          split.push_back(std::move(nw));
+          spans.emplace_back(a, a);
+          lo = least[a] + 1;
+          first = a + 1;
+        }
+        if (high_atom) {
+          hi = least[b] - 1;
+          last = b - 1;
+        }
+        if ((a != b || !low_atom) && lo <= hi) {
+          Window nw;
+          nw.lo = lo;
+          nw.hi = hi;
+          split.push_back(std::move(nw));
+          spans.emplace_back(first, last);
+        }
+        if (high_atom) {
+          Window nw;
+          nw.lo = nw.hi = least[b];
+          split.push_back(std::move(nw));
+          spans.emplace_back(b, b);
+        }
+      }
+      part = std::move(split);
       for (std::size_t c = 0; c < part.size(); ++c) {
         Window& nw = part[c];
-        const std::size_t a = bins.of(nw.lo), b = bins.of(nw.hi);
-        nw.below = old.below + bins.start[a];
-        nw.count = bins.start[b + 1] - bins.start[a];
-        std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
-                  owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
+        const auto [a, b] = spans[c];
+        // A window between two atoms of neighbouring bins holds no bin and no key so far.
+        nw.below = old.below + bins.start[std::min(a, b + 1)];
+        nw.count = a <= b ? bins.start[b + 1] - bins.start[a] : 0;
+        if (a <= b) {
+          std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
+                    owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
+        }
         if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
       }
       for_each_key(w, [&](std::uint64_t k) {
