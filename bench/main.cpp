@@ -160,6 +160,32 @@ void print_simulation_figures(const Collector& c) {
   }
 }
 
+// JOINTT per trial against the floor of its trial on one thread, and the time of 10^8
+// trials of 3 regions on all threads.
+void print_joint_figures(const Collector& c) {
+  const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+  bool header = false;
+  for (const int n : {3, 10}) {
+    for (const int pairs : {0, 1}) {
+      const std::string args = "regions:" + std::to_string(n) + "/pairs:" + std::to_string(pairs);
+      const auto one = c.seconds("JOINTT/" + args + "/N:1000000/threads:1/real_time");
+      const auto floor = c.seconds("floor/joint/" + args);
+      const auto big = c.seconds("JOINTT/" + args + "/N:100000000/threads:" + std::to_string(all) + "/real_time");
+      if (!one || !floor) continue;
+      if (!header) std::printf("\nJOINTT per trial / floor of its trial on one thread (target: at most 2)\n");
+      header = true;
+      const double ratio = (*one / 1e6) / (*floor / (1 << 18));
+      std::printf("  %-18s %7.1f ns / %7.1f ns = %5.2f  %s", args.c_str(), *one / 1e6 * 1e9,
+                  *floor / (1 << 18) * 1e9, ratio, ratio <= 2.0 ? "met" : "MISSED");
+      if (big) {
+        std::printf("   10^8 trials on %u threads: %7.0f ms%s", all, *big * 1e3,
+                    n == 3 ? (*big <= 1.5 ? " (target 1500: met)" : " (target 1500: MISSED)") : "");
+      }
+      std::printf("\n");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +203,7 @@ int main(int argc, char** argv) {
   print_floor_ratios(collector);
   print_session_figures(collector);
   print_simulation_figures(collector);
+  print_joint_figures(collector);
   std::fflush(stdout);
   benchmark::Shutdown();
   return 0;

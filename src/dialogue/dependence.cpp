@@ -58,13 +58,12 @@ void Program::close_simulated_region() {
   const auto& fa = st_.factor;
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
-  // The grid of a long run comes from its first 2^21 trials, which fit in memory whole.
-  const std::uint64_t N = std::min<std::uint64_t>(settings_.trials, kGridTrials);
-  std::vector<double> P, X;
-  for (const std::uint64_t r : QGRID(N)) P.push_back((static_cast<double>(r) - 0.5) / N);
-  X.resize(P.size());
-  SIMEND(factors, N, settings_.seed, P, X, simulation_options());
-  st_.CLOSEDQ.push_back(region_quantiles(N, PO, X));
+  // The grid comes from trials of its own, on the simulation's threads, without a progress
+  // line of its own.
+  SimulationOptions options;
+  options.threads = settings_.threads;
+  st_.CLOSEDQ.push_back(region_grid(factors, PO, grid_trials(settings_.trials),
+                                    grid_seed(settings_.seed, st_.CLOSEDQ.size()), options));
 }
 
 // The fully dependent total (the regions' percentiles added level by level), then one
@@ -122,8 +121,9 @@ results::Dependence Program::fully_dependent(bool asked, const Levels& PEARSON) 
 
 results::Dependence Program::joint(results::Dependence::Kind kind, double R,
                                    const Correlations& C) const {
+  // The mean of a sum is the sum of the means, whatever the dependence.
   const JointTotal t =
-      JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, pearson_levels(), simulation_options());
+      JOINTT(st_.CLOSEDQ, C, settings_.trials, settings_.seed, st_.TOTAL.MEAN, simulation_options());
   results::Dependence d;
   d.kind = kind;
   d.asked = true;
@@ -135,6 +135,8 @@ results::Dependence Program::joint(results::Dependence::Kind kind, double R,
   d.table.prob_zero = t.PZERO;
   d.table.mean = t.MEAN;
   d.figures = simulated_total_figures(d.table);
+  d.figures.sd = t.SD;
+  d.figures.prob_above_mean = t.ABOVE;
   d.correlations = C.c;
   // The Pearson table of the total is that of fully dependent regions: another dependence
   // is another model, not an error of the fit, and has no Pearson check.

@@ -163,6 +163,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
       Trials::Scratch& s = *scratch[t];
       trials.block(i0, n, s);
       moments[static_cast<std::size_t>(i0 / kBlock)] = block_moments(s.U.data(), n);
+      if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
       return static_cast<const std::uint64_t*>(s.key.data());
     };
     const WindowValues pass = window_select(setup, ranks, keys);
@@ -193,6 +194,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i0));
         trials.block(i0, n, s);
         if (fresh && pass == 0) moments[b] = block_moments(s.U.data(), n);
+        if (fresh && pass == 0 && options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
         select.take(std::span<const double>(s.U.data(), n));
       }
       select.end_pass();

@@ -51,6 +51,9 @@ struct SimulationOptions {
   // Called with the fraction of the trials drawn, from the calling thread only, each time
   // it has grown by about half a percent; may be empty.
   std::function<void(double)> progress;
+  // Called with the first trial's number and the values of U of every block of trials, on
+  // whichever thread drew the block, once for each block; may be empty.
+  std::function<void(std::uint64_t, std::span<const double>)> trials;
   // Polled between blocks of trials: once it is set (non-zero) the simulation ends early by
   // SimulationStopped. None when null.
   const std::atomic<int>* stop = nullptr;

@@ -363,12 +363,43 @@ class Selection {
           joined.emplace_back(a, b);
         }
       }
+      // A bin at either end of a run whose keys are all one value (an atom of the law, such
+      // as totals of exactly 0) becomes a window of its own that counts its keys instead of
+      // keeping them: the keys of an atom fill no buffer.
+      std::vector<std::uint64_t> least(bins.count(), kOpen), most(bins.count(), 0);
+      for_each_key(w, [&](std::uint64_t k) {
+        const std::size_t i = bins.of(k);
+        least[i] = std::min(least[i], k);
+        most[i] = std::max(most[i], k);
+      });
+      // Two or more keys of one value: a value that a law without atoms repeats has no
+      // chance to speak of, and a single key is no atom.
+      const auto atom = [&](std::size_t i) {
+        return bins.start[i + 1] >= bins.start[i] + 2 && least[i] == most[i];
+      };
+      struct Run {
+        std::size_t a, b;
+        bool atom;
+      };
+      std::vector<Run> pieces;
+      for (const auto& [a, b] : joined) {
+        std::size_t first = a, last = b;
+        const bool low = atom(a), high = b > a && atom(b);
+        if (low) {
+          pieces.push_back({a, a, true});
+          ++first;
+        }
+        if (high) --last;
+        if (first <= last) pieces.push_back({first, last, false});
+        if (high) pieces.push_back({b, b, true});
+      }
       std::vector<std::int32_t> owner(bins.count(), -1);
-      for (std::size_t c = 0; c < joined.size(); ++c) {
-        const auto [a, b] = joined[c];
+      for (std::size_t c = 0; c < pieces.size(); ++c) {
+        const Run piece = pieces[c];
+        const std::size_t a = piece.a, b = piece.b;
         Window nw;
-        nw.lo = bins.lo(a);
-        nw.hi = bins.hi(b);
+        nw.lo = piece.atom ? least[a] : bins.lo(a);
+        nw.hi = piece.atom ? least[a] : bins.hi(b);
         if (!nw.counted()) {
           if (a == 0 && old.lo == 0) nw.lo = 0;
           if (b + 1 == bins.count() && old.hi == kOpen) nw.hi = kOpen;

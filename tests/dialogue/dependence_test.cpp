@@ -153,3 +153,30 @@ TEST(DependenceRules, TheCorrelationInItsShortestDigitsCentred) {
 
 }  // namespace
 }  // namespace endow
+
+namespace endow {
+namespace {
+
+// The golden session of the totals under dependence, with a joint total at 0.5 and one by a
+// pairs file, prints the same bytes on 1, 3 and 8 threads.
+TEST(DependenceThreads, TheSameBytesOnAnyNumberOfThreads) {
+  const std::string dir = ENDOW_GOLDEN_DIR;
+  std::ifstream file(dir + "/dependence.in", std::ios::binary);
+  const std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string first;
+  for (const char* threads : {"--threads=1", "--threads=3", "--threads=8"}) {
+    const Outcome o = session(input, {"--simulate=30000", "--seed=4", "--correlation=0.5", threads,
+                                      "--correlation-pairs=" + dir + "/dependence_pairs.csv"});
+    EXPECT_EQ(o.status, 0) << threads;
+    EXPECT_EQ(records_with(o.out, "CORRELATION 0.50").size(), 1u);
+    EXPECT_EQ(records_with(o.out, "CORRELATIONS BY PAIRS").size(), 1u);
+    if (first.empty()) {
+      first = o.out;
+    } else {
+      EXPECT_EQ(o.out, first) << threads;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace endow

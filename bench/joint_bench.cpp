@@ -1,0 +1,163 @@
+// The totals under dependence: JOINTT of 3 and of 10 regions under a correlation of 0.5 (the
+// common factor) and under a matrix by pairs (the product by the factor L), at 10^6, 10^7 and
+// 10^8 trials on all threads and at 10^6 on one; the floor of one of its trials (K normal
+// deviates, the product by L, K normal probabilities, K lookups and the sum, from uniform
+// deviates made beforehand, one thread); and a region's grid on all threads.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "cases.h"
+#include "correlation/joint.h"
+#include "correlation/nearest.h"
+#include "laws/fit.h"
+#include "laws/law_moments.h"
+#include "laws/normal.h"
+#include "simulation/normal.h"
+#include "simulation/splitmix.h"
+
+namespace endow::bench {
+
+namespace {
+
+SIMFAC entered(double x1, double mode, double x2, double ceiling) {
+  SIMFAC f;
+  const double s = std::fmax(std::fabs(x1), std::fmax(std::fabs(mode), std::fabs(x2)));
+  f.law = FITLAW(x1 / s, mode / s, x2 / s, ZNORM(0.05), ZNORM(0.95));
+  f.SCALE = s;
+  if (f.law.LTYPE != 0 && f.law.LTYPE != 2) {
+    const Interval in = truncation_interval(f.law, x2 / s, ceiling / s);
+    f.XLO = in.XLO;
+    f.XHI = in.XHI;
+    f.ITRC = 1;
+  }
+  return f;
+}
+
+// Region i: the example region with its area scaled by a cycle of multipliers.
+std::array<SIMFAC, 4> region(int i) {
+  const double a = 1.0 + 0.25 * (i % 7);
+  return {entered(100 * a, 250 * a, 600 * a, 1e20), entered(0.05, 0.1, 0.3, 1.0),
+          entered(1e4, 5e4, 3e5, 1e20), entered(0.05, 0.12, 0.3, 100.0)};
+}
+
+const std::vector<RegionQuantiles>& grids(std::size_t n) {
+  static std::vector<RegionQuantiles> all;
+  if (all.size() < n) {
+    SimulationOptions o;
+    o.threads = 0;
+    for (std::size_t i = all.size(); i < n; ++i) {
+      all.push_back(region_grid(region(static_cast<int>(i)), 0.5 + 0.04 * (i % 10),
+                                std::uint64_t{1} << 21, grid_seed(1, i), o));
+    }
+  }
+  return all;
+}
+
+// 0.5 for every pair, or by pairs: 0.5 but 0.8 and -0.2 along the first rows.
+Correlations correlations(std::size_t n, bool pairs) {
+  Correlations C{n, std::vector<double>(n * n, 0.5)};
+  for (std::size_t i = 0; i < n; ++i) C.c[i * n + i] = 1.0;
+  if (pairs) {
+    for (std::size_t j = 1; j < n; ++j) C.c[j] = C.c[j * n] = j % 2 ? 0.8 : 0.2;
+  }
+  return NEARCR(C).C;
+}
+
+std::vector<RegionQuantiles> first(std::size_t n) {
+  const auto& g = grids(n);
+  return {g.begin(), g.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+// JOINTT: regions, pairs (0/1), N, threads.
+void BM_JOINTT(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<RegionQuantiles> q = first(n);
+  const Correlations C = correlations(n, state.range(1) != 0);
+  const auto N = static_cast<std::uint64_t>(state.range(2));
+  SimulationOptions o;
+  o.threads = static_cast<unsigned>(state.range(3));
+  for (auto _ : state) {
+    const JointTotal t = JOINTT(q, C, N, 7, 0.0, o);
+    use(t.XPCT);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * N));
+}
+
+void jointt_cases(benchmark::internal::Benchmark* b) {
+  const auto all = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+  for (const std::int64_t n : {3, 10}) {
+    for (const std::int64_t pairs : {0, 1}) {
+      b->Args({n, pairs, 1000000, 1});
+      for (const std::int64_t N : {1000000, 10000000, 100000000}) b->Args({n, pairs, N, all});
+    }
+  }
+}
+
+// The floor of one trial of K regions (first argument), pairs (second): kFloorTrials trials.
+constexpr std::size_t kFloorTrials = std::size_t{1} << 18;
+
+void BM_joint_floor(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<RegionQuantiles> q = first(n);
+  const bool pairs = state.range(1) != 0;
+  const std::vector<double> L = correlation_factor(correlations(n, pairs));
+  constexpr std::size_t B = 256;
+  std::vector<double> u((n + 1) * B * 16), e((n + 1) * B), z(B), total(B);
+  SplitMix64 g{3};
+  for (double& v : u) v = g.uniform();
+  double a = std::sqrt(0.5), b = std::sqrt(0.5);
+  for (auto _ : state) {
+    opaque(a);
+    for (std::size_t t = 0; t < kFloorTrials; t += B) {
+      const double* ub = &u[(t / B) % 16 * (n + 1) * B];
+      for (std::size_t j = 0; j <= n; ++j) PPND16(ub + j * B, 0.0, 1.0, e.data() + j * B, B);
+      std::fill(total.begin(), total.end(), 0.0);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (pairs) {
+          std::fill(z.begin(), z.end(), 0.0);
+          for (std::size_t j = 0; j < n; ++j) {
+            for (std::size_t s = 0; s < B; ++s) z[s] += L[i * n + j] * e[j * B + s];
+          }
+        } else {
+          for (std::size_t s = 0; s < B; ++s) z[s] = a * e[n * B + s] + b * e[i * B + s];
+        }
+        for (std::size_t s = 0; s < B; ++s) total[s] += q[i].inverse(PHIERF(z[s]));
+      }
+      use(total.data()[t % B]);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFloorTrials));
+}
+
+// A region's grid of 2^21 trials on all threads.
+void BM_region_grid(benchmark::State& state) {
+  SimulationOptions o;
+  o.threads = 0;
+  for (auto _ : state) {
+    const RegionQuantiles q = region_grid(region(0), 0.7, std::uint64_t{1} << 21, 5, o);
+    use(q.body[100]);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_JOINTT)
+    ->Name("JOINTT")
+    ->ArgNames({"regions", "pairs", "N", "threads"})
+    ->Apply(jointt_cases)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_joint_floor)
+    ->Name("floor/joint")
+    ->ArgNames({"regions", "pairs"})
+    ->ArgsProduct({{3, 10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_region_grid)->Name("region_grid")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace endow::bench
