@@ -8,6 +8,10 @@
 
 namespace endow::results {
 
+// The significant digits of every chance shown (of no endowment, of zero, of exceeding the
+// mean), on the page and in its charts alike, so that one chance reads the same everywhere.
+inline constexpr int kChanceDigits = 3;
+
 // Text from outside (region names, options) as HTML and XML character data or attribute
 // value: & < > " ' escaped, each control character but tab and line ends shown as "?", and
 // bytes that are not UTF-8 as U+FFFD, so that the page and the SVG files stay well formed.

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -119,7 +121,9 @@ TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
   const std::set<std::string> tables{"pearson percentiles", "simulated percentiles",
                                      "totals pearson percentiles",
                                      "totals simulated", "endowment moments", "summary",
-                                     "sensitivity shares", "totals moments", "pearson check"};
+                                     "sensitivity shares", "totals moments", "pearson check",
+                                     "figures", "totals figures", "totals regions",
+                                     "mean swings", "correlation matrix"};
   int checked = 0;
   for (const auto& row : rows) {
     if (!tables.count(row[testing::kTable])) continue;
@@ -131,7 +135,7 @@ TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
     EXPECT_TRUE(shown.count(testing::key_of(row))) << testing::key_of(row) << " is not on the page";
     ++checked;
   }
-  EXPECT_GT(checked, 400);
+  EXPECT_GT(checked, 550);
 }
 
 // The value of CSV rows by their table, item and quantity, in the CSV's order.
@@ -161,43 +165,67 @@ std::vector<std::pair<double, double>> polyline(const std::string& svg, const st
   return out;
 }
 
-// The charts draw the numbers of the records: the region's curves at the unconditional
-// probabilities over the tons of its tables, its bar of no endowment at 1 - PO, and the
-// totals' bars at the chance of zero of each simulated total.
+// The y of a probability on the charts' probability axis (from 270 at 0 to 40 at 1).
+double y_of(double p) { return 270 - p * 230; }
+
+// The charts draw the numbers of the records: the region's exceedance curves at the
+// unconditional chance of exceeding the tons of its tables (1 minus the unconditional
+// level for the Pearson table, PO (1 - p) for the simulated one), its line of the chance of
+// any endowment at 1 - P(0) with P(0) in the legend; the totals' curves and each simulated
+// total's P(0).
 TEST(HtmlResults, TheChartsDrawTheRecords) {
   const Session s(read_file(kGolden + "/dependence.in"),
                   std::vector<std::string>(std::begin(kDependenceOptions), std::end(kDependenceOptions)),
                   "charts");
   ASSERT_EQ(s.status, 0) << s.err;
   const std::string region = read_file(s.dir / "page-region-1.svg");
-  const auto y_of = [](double p) { return 300 - p * 260; };  // the probability axis
   const auto uncond = csv_values_of(s.csv, "pearson percentiles", "", "unconditional probability");
   const auto pearson = csv_values_of(s.csv, "pearson percentiles", "", "tons");
   const auto simulated = csv_values_of(s.csv, "simulated percentiles", "", "tons");
+  const auto po = csv_values_of(s.csv, "endowment moments", "unconditional", "probability of occurrence");
   ASSERT_EQ(uncond.size(), 19u);
-  for (const auto& [colour, tons] : {std::pair{results::kPearsonColour, pearson},
-                                     std::pair{results::kSimulatedColour, simulated}}) {
+  ASSERT_EQ(po.size(), 1u);
+  std::vector<double> pearson_chance, simulated_chance;
+  for (std::size_t j = 0; j < 19; ++j) {
+    pearson_chance.push_back(1 - std::stod(uncond[j]));
+    simulated_chance.push_back(std::stod(po[0]) * (1 - (j + 1) / 20.0));
+  }
+  for (const auto& [colour, tons, chance] :
+       {std::tuple{results::kPearsonColour, pearson, pearson_chance},
+        std::tuple{results::kSimulatedColour, simulated, simulated_chance}}) {
     const auto points = polyline(region, colour);
     ASSERT_EQ(points.size(), 19u) << colour;
     for (std::size_t j = 0; j < 19; ++j) {
-      EXPECT_NEAR(points[j].second, y_of(std::stod(uncond[j])), 0.01) << colour << " " << j;
+      EXPECT_NEAR(points[j].second, y_of(chance[j]), 0.01) << colour << " " << j;
       if (j > 0) {  // the log axis: further right exactly where the tons are larger
         EXPECT_EQ(points[j].first > points[j - 1].first, std::stod(tons[j]) > std::stod(tons[j - 1]));
       }
     }
   }
-  const auto none = csv_values_of(s.csv, "endowment moments", "unconditional", "probability of no endowment");
+  const auto none = csv_values_of(s.csv, "figures", "simulated, unconditional", "probability of no endowment");
   ASSERT_EQ(none.size(), 1u);
   EXPECT_NE(region.find("P(0) = <tspan data-value=\"" + none[0] + "\""), std::string::npos);
-  EXPECT_NE(region.find("y=\"" + std::to_string(y_of(std::stod(none[0]))).substr(0, 5)), std::string::npos);
+  const std::size_t any = region.find("<line class=\"any\"");
+  ASSERT_NE(any, std::string::npos);
+  const std::string line = region.substr(any, region.find('>', any) - any);
+  char y[32];
+  std::snprintf(y, sizeof y, "y1=\"%.2f\"", y_of(1 - std::stod(none[0])));
+  EXPECT_NE(line.find(y), std::string::npos) << "the line at 1 - P(0): " << line;
+  // The mean of E marked, with its value and key.
+  const auto mean = csv_values_of(s.csv, "figures", "simulated, unconditional", "mean");
+  ASSERT_EQ(mean.size(), 1u);
+  EXPECT_NE(region.find("<line class=\"mean\""), std::string::npos);
+  EXPECT_NE(region.find("<tspan data-value=\"" + mean[0] + "\" data-key=\"1|1||figures|simulated, "
+                        "unconditional|mean|\""),
+            std::string::npos);
 
   const std::string totals = read_file(s.dir / "page-totals.svg");
   EXPECT_EQ(polyline(totals, results::kPearsonColour).size(), 19u);
   for (const char* dependence : {"fully dependent", "independent", "correlation 0.5", "pairs file"}) {
-    const auto zero = csv_values_of(s.csv, "totals simulated", dependence, "probability of zero");
+    const auto zero = csv_values_of(s.csv, "totals figures", std::string("simulated, ") + dependence,
+                                    "probability of no endowment");
     ASSERT_EQ(zero.size(), 1u) << dependence;
-    EXPECT_NE(totals.find("chance of zero, " + std::string(dependence) + ": <tspan data-value=\"" +
-                          zero[0] + "\""),
+    EXPECT_NE(totals.find(std::string(dependence) + "; P(0) = <tspan data-value=\"" + zero[0] + "\""),
               std::string::npos)
         << dependence;
   }
@@ -303,9 +331,11 @@ TEST(HtmlResults, TheChartsBesideThePage) {
   const Session s(read_file(kGolden + "/dependence.in"), {"--simulate=1000", "--sensitivity"},
                   "files");
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-shares.svg", "page-region-1.svg",
-                                                 "page-totals.svg", "page.html", "results.csv"}));
-  for (const char* name : {"page-region-1.svg", "page-totals.svg", "page-region-1-shares.svg"}) {
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-shares.svg", "page-region-1-swings.svg",
+                                                 "page-region-1.svg", "page-totals.svg", "page.html",
+                                                 "results.csv"}));
+  for (const char* name : {"page-region-1.svg", "page-totals.svg", "page-region-1-shares.svg",
+                           "page-region-1-swings.svg"}) {
     const std::string svg = read_file(s.dir / name);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=", 0), 0u) << name;
     // The file is the chart the page shows inline.
@@ -335,8 +365,10 @@ TEST(HtmlResults, RepeatedReportsAndTheRegionBeforeTheFirst) {
   // A report before the first region, then two of region 1: three sections, three charts.
   const Session s("A\n100 250 600\nU\nR\nONE\nU\nP\n0.5 0.8 0.9\nU\nS\n", {}, "repeat");
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-0.svg", "page-region-1-2.svg",
-                                                 "page-region-1.svg", "page.html", "results.csv"}));
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-0-swings.svg", "page-region-0.svg",
+                                                 "page-region-1-2-swings.svg", "page-region-1-2.svg",
+                                                 "page-region-1-swings.svg", "page-region-1.svg",
+                                                 "page.html", "results.csv"}));
   EXPECT_NE(s.page.find("Before the first region"), std::string::npos);
   EXPECT_NE(s.page.find("id=\"report-3\""), std::string::npos);
   EXPECT_NE(s.page.find("No totals were reported"), std::string::npos);
@@ -349,7 +381,8 @@ TEST(HtmlResults, AnInputErrorKeepsWhatWasReported) {
   EXPECT_EQ(s.page.find("TWO"), std::string::npos);
   EXPECT_NE(s.page.find("</html>\n"), std::string::npos);
   EXPECT_NE(s.csv.find("1,ONE,1,,pearson percentiles,,tons,"), std::string::npos);
-  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1.svg", "page.html", "results.csv"}));
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-swings.svg", "page-region-1.svg",
+                                                 "page.html", "results.csv"}));
 }
 
 TEST(HtmlResults, APageThatCannotBeCreatedIsAUsageError) {
@@ -376,35 +409,46 @@ TEST(HtmlResults, AUsageErrorLeavesNoFileBehind) {
   fs::remove_all(dir);
 }
 
-// The curve of the points that can sit on a log axis, and the bar of the chance of zero.
-TEST(HtmlResults, CumulativeChart) {
-  results::CumulativeChart c;
+// The curve of the points that can sit on the chart, the line of the chance of any
+// endowment at 1 - P(0), the decades labelled in one notation.
+TEST(HtmlResults, ExceedanceChart) {
+  results::ExceedanceChart c;
   c.title = "t";
   results::Curve k;
   k.name = "k";
   k.colour = "#123456";
-  k.x = {0, -1, std::numeric_limits<double>::quiet_NaN(), 10, 1000};
-  k.y = {0.1, 0.2, 0.3, 0.4, 0.5};
+  k.x = {0, -1, std::numeric_limits<double>::quiet_NaN(), 10, 1000, 100};
+  k.y = {0.5, 0.4, 0.3, 0.2, 0.1, 1.5};
   c.curves.push_back(k);
   const auto points = [](const std::string& svg) {
     const std::size_t at = svg.find("points=\"");
     const std::string list = svg.substr(at + 8, svg.find('"', at + 8) - at - 8);
     return std::count(list.begin(), list.end(), ',');
   };
-  std::string svg = results::cumulative_svg(c);
+  std::string svg = results::exceedance_svg(c);
   EXPECT_EQ(points(svg), 2);
-  EXPECT_EQ(svg.find("class=\"mass\""), std::string::npos) << "no chance of zero, no bar";
-  c.masses.push_back({"none", "#654321", 0.25});
-  svg = results::cumulative_svg(c);
-  EXPECT_NE(svg.find("class=\"mass\""), std::string::npos);
-  EXPECT_NE(svg.find("P(0) = <tspan data-value=\"0.25\">0.25</tspan>"), std::string::npos);
-  // The bar reaches 0.25 of the probability axis (from y 300 at 0 to y 40 at 1).
-  EXPECT_NE(svg.find("y=\"235.00\" width=\"8\" height=\"65.00\""), std::string::npos);
-  // The decades 10 to 1000 labelled.
-  EXPECT_NE(svg.find(">10</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
-  c.curves[0].x = {0, 0, 0, 0, 0};
-  EXPECT_NE(results::cumulative_svg(c).find("no positive tons to plot"), std::string::npos);
+  EXPECT_EQ(svg.find("class=\"any\""), std::string::npos) << "no chance of zero, no line";
+  c.any.push_back({"none", "#654321", 0.25, "k|"});
+  svg = results::exceedance_svg(c);
+  // At 0.75 of the probability axis (from y 270 at 0 to y 40 at 1).
+  EXPECT_NE(svg.find("class=\"any\" x1=\"60.00\" y1=\"97.50\""), std::string::npos);
+  EXPECT_NE(svg.find("P(0) = <tspan data-value=\"0.25\" data-key=\"k|\">0.25</tspan>"), std::string::npos);
+  // The decades 10 to 1000 labelled in plain digits with thousands separated.
+  EXPECT_NE(svg.find("class=\"tick\">10</text>"), std::string::npos);
+  EXPECT_NE(svg.find("class=\"tick\">1,000</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("<tspan dy="), std::string::npos) << "no power of ten";
+  c.curves[0].x = {0, 0, 0, 0, 0, 0};
+  EXPECT_NE(results::exceedance_svg(c).find("no positive tons to plot"), std::string::npos);
+}
+
+TEST(HtmlResults, TickTexts) {
+  const struct {
+    double v;
+    const char* out;
+  } cases[] = {{1, "1"},          {10, "10"},         {1000, "1,000"},     {100000, "100,000"},
+               {1e7, "10,000,000"}, {0.01, "0.01"},   {std::pow(10.0, -3), "0.001"},
+               {2500, "2,500"},     {0.30000000000000004, "0.3"}, {-5000, "−5,000"}, {0, "0"}};
+  for (const auto& c : cases) EXPECT_EQ(results::tick_text(c.v), c.out) << c.v;
 }
 
 }  // namespace
