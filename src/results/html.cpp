@@ -35,7 +35,6 @@ th, td { padding: 2px 8px; border-bottom: 1px solid #dee2e6; text-align: left; v
 thead th { border-bottom: 2px solid #adb5bd; }
 thead th.n { white-space: normal; }
 th.label { min-width: 9em; }
-td.method { white-space: nowrap; }
 .row { display: flex; flex-wrap: wrap; gap: 0 16px; align-items: flex-start; }
 thead tr.group th { border-bottom: 1px solid #adb5bd; text-align: center; }
 tr.lead td, tr.lead th { font-weight: bold; }
@@ -66,6 +65,7 @@ code { font-size: 12px; }
   figure svg { max-width: 120mm; }
   .charts figure.main { grid-column: auto; }
   .side { grid-column: auto; display: block; }
+  td.method { white-space: nowrap; }
   figure { margin: 2px 0 6px; }
   figcaption, caption, .note, p.run { font-size: 6.5pt; line-height: 1.2; margin: 1px 0 4px; }
   dl.figures { gap: 0 12px; margin: 2px 0; }

@@ -165,6 +165,208 @@ std::vector<std::pair<double, double>> polyline(const std::string& svg, const st
   return out;
 }
 
+// The text a reader sees: the page without its style, its tags and its entities' markup.
+std::string visible_text(std::string page) {
+  if (const std::size_t at = page.find("<style>"); at != std::string::npos) {
+    page.erase(at, page.find("</style>") - at);
+  }
+  static const std::regex tag("<[^>]*>");
+  return std::regex_replace(page, tag, " ");
+}
+
+// The page leads with one summary table, before the totals and the regions: every region
+// and each total on the unconditional basis, by the simulation when there is one and by the
+// Pearson approximation otherwise; every figure the page labels as where a deposit occurs
+// is on a row that says so; the units are named, never "t" alone.
+TEST(HtmlResults, TheSummaryFirstOnOneBasis) {
+  const struct {
+    std::vector<std::string> options;
+    std::string item;
+  } cases[] = {{{}, "pearson, unconditional"},
+               {{"--simulate=1000", "--seed=3"}, "simulated, unconditional"}};
+  for (const auto& c : cases) {
+    const Session s(read_file(kGolden + "/dependence.in"), c.options, "summary");
+    ASSERT_EQ(s.status, 0) << s.err;
+    const std::size_t summary = s.page.find("<section class=\"summary\"");
+    const std::size_t end = s.page.find("</section>", summary);
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_GT(s.page.find("<table"), summary);
+    EXPECT_LT(s.page.find("<table"), end);
+    EXPECT_LT(end, s.page.find("<section class=\"totals\""));
+    EXPECT_LT(s.page.find("<section class=\"totals\""), s.page.find("<section class=\"report\""));
+    const std::string part = s.page.substr(summary, end - summary);
+    for (const char* region : {"1", "2", "3"}) {
+      EXPECT_NE(part.find("data-key=\"" + std::string(region) + "|||totals regions|" + c.item + "|mean|\""),
+                std::string::npos)
+          << region << " " << c.item;
+    }
+    EXPECT_NE(part.find("|||totals figures|pearson|mean|"), std::string::npos);
+    EXPECT_EQ(part.find("where a deposit occurs|"), std::string::npos) << "one basis";
+    EXPECT_EQ(part.find("conditional|"), part.find("unconditional|") + 2) << "no figure of U";
+    // A row holding a figure where a deposit occurs says so.
+    static const std::regex row("<tr[ >].*?</tr>");
+    for (std::sregex_iterator it(s.page.begin(), s.page.end(), row), stop; it != stop; ++it) {
+      const std::string r = it->str();
+      if (r.find("where a deposit occurs|") == std::string::npos) continue;
+      EXPECT_NE(visible_text(r).find("where a deposit occurs"), std::string::npos) << r.substr(0, 300);
+    }
+    const std::string text = visible_text(s.page);
+    EXPECT_NE(text.find("tons of U3O8"), std::string::npos);
+    static const std::regex alone(R"((^|[^\w'.])t([^\w']|$))");
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(text, m, alone)) << "\"t\" alone: ..." << m.prefix().str().substr(
+        m.prefix().length() > 80 ? m.prefix().length() - 80 : 0);
+  }
+}
+
+// Without the simulation the Pearson curve is the page's answer: a J-shaped one (the region
+// of dependence.in) has its note beside the figures, one that is not (one_region.in) none.
+TEST(HtmlResults, AJShapedCurveIsFlagged) {
+  const struct {
+    const char* session;
+    int notes;
+  } cases[] = {{"dependence", 1}, {"one_region", 0}};
+  for (const auto& c : cases) {
+    const Session s(read_file(kGolden + "/" + c.session + ".in"), {}, "jshaped");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(csv_values_of(s.csv, "pearson percentiles", "", "j-shaped curve"),
+              std::vector<std::string>{c.notes ? "1" : "0"})
+        << c.session;
+    int notes = 0;
+    for (std::size_t at = s.page.find("class=\"note j-shaped\""); at != std::string::npos;
+         at = s.page.find("class=\"note j-shaped\"", at + 1)) {
+      ++notes;
+      EXPECT_NE(s.page.find("Cite its low points with care", at), std::string::npos);
+    }
+    EXPECT_EQ(notes, c.notes) << c.session;
+  }
+}
+
+// Each chance (of no endowment, of zero, of exceeding the mean) reads the same wherever the
+// page or a chart shows it.
+TEST(HtmlResults, OneChanceReadsTheSameEverywhere) {
+  const Session s(read_file(kGolden + "/dependence.in"),
+                  std::vector<std::string>(std::begin(kDependenceOptions), std::end(kDependenceOptions)),
+                  "chances");
+  ASSERT_EQ(s.status, 0) << s.err;
+  std::string all = s.page;
+  for (const std::string& name : s.files()) {
+    if (name.ends_with(".svg")) all += read_file(s.dir / name);
+  }
+  static const std::regex element(R"~(data-value="([^"]*)" data-key="[^"]*\|(probability of no endowment|probability of zero|probability of exceeding the mean)\|">([^<]*)<)~");
+  std::map<std::string, std::set<std::string>> shown;
+  int count = 0;
+  for (std::sregex_iterator it(all.begin(), all.end(), element), end; it != end; ++it) {
+    shown[(*it)[1].str()].insert((*it)[3].str());
+    ++count;
+  }
+  EXPECT_GT(count, 30);
+  for (const auto& [value, texts] : shown) {
+    EXPECT_EQ(texts.size(), 1u) << value << ": " << *texts.begin() << " and " << *texts.rbegin();
+  }
+  // The region's chance of nothing, in its figures, its moments, the summary, the totals
+  // and its chart.
+  int n = 0;
+  for (std::size_t at = all.find(">0.263<"); at != std::string::npos; at = all.find(">0.263<", at + 1)) ++n;
+  EXPECT_GE(n, 5);
+}
+
+// Each region enters the total with its factors at its close: the sentence names the
+// report equal to them, or says there is none.
+TEST(HtmlResults, TheTotalsNameWhatEachRegionEntersWith) {
+  const Session s(read_file(kGolden + "/dependence.in"), {}, "close");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.page.find("region 1 NORTH BASIN with those of report <span data-value=\"1\" "
+                        "data-key=\"1|||totals regions||report|\">1</span>; region 2 SOUTH RANGE "
+                        "and region 3 WEST with theirs as last entered"),
+            std::string::npos);
+}
+
+// The swing of the mean and the variance shares are drawn sorted: the widest swing first,
+// the largest share of E first and the interaction last.
+TEST(HtmlResults, SwingsAndSharesSorted) {
+  const Session s(read_file(kGolden + "/dependence.in"), {"--simulate=1000", "--sensitivity"}, "sorted");
+  ASSERT_EQ(s.status, 0) << s.err;
+  const auto labels = [](const std::string& svg) {
+    static const std::regex label(R"~(text-anchor="end" font-size="11">([^<]*)</text>)~");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), label), end; it != end; ++it) {
+      out.push_back((*it)[1].str());
+    }
+    return out;
+  };
+  const auto unescape = [](std::string t) {
+    for (std::size_t at; (at = t.find("&amp;")) != std::string::npos;) t.replace(at, 5, "&");
+    return t;
+  };
+  std::vector<std::pair<double, std::string>> swings, shares;
+  for (const char* item : {"AREA", "FRACTION", "TONNAGE", "% GRADE", "PR(OCCUR)"}) {
+    const double low = std::stod(csv_values_of(s.csv, "mean swings", item, "mean at the lower point").at(0));
+    const double high = std::stod(csv_values_of(s.csv, "mean swings", item, "mean at the upper point").at(0));
+    swings.emplace_back(-std::fabs(high - low), item);
+    shares.emplace_back(-std::stod(csv_values_of(s.csv, "sensitivity shares", "unconditional", item).at(0)), item);
+  }
+  std::sort(swings.begin(), swings.end());
+  std::sort(shares.begin(), shares.end());
+  std::vector<std::string> swing_order, share_order;
+  for (const auto& w : swings) swing_order.push_back(w.second);
+  for (const auto& w : shares) share_order.push_back(w.second);
+  share_order.push_back("interaction");
+  std::vector<std::string> drawn;
+  for (const std::string& l : labels(read_file(s.dir / "page-region-1-swings.svg"))) drawn.push_back(unescape(l));
+  EXPECT_EQ(drawn, swing_order);
+  drawn.clear();
+  for (const std::string& l : labels(read_file(s.dir / "page-region-1-shares.svg"))) drawn.push_back(unescape(l));
+  EXPECT_EQ(drawn, share_order);
+}
+
+// The simulated density of log tons is drawn when the records carry it, as a chart on the
+// page and a file beside it, and not otherwise.
+TEST(HtmlResults, TheDensityWhenTheSimulationGivesIt) {
+  const fs::path dir = fs::temp_directory_path() / ("endow_html_density_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const bool density : {false, true}) {
+    results::Report r;
+    r.number = 1;
+    r.region = {1, "ONE"};
+    r.po = 0.5;
+    for (std::size_t j = 0; j < 19; ++j) {
+      r.levels[j] = static_cast<float>((j + 1) / 20.0);
+      r.pearson[j] = 100.0 * static_cast<double>(j + 1);
+      r.unconditional_levels[j] = 0.5 + 0.5 * r.levels[j];
+    }
+    results::Simulated sim;
+    sim.trials = 1000;
+    sim.x = r.pearson;
+    sim.low = r.pearson;
+    sim.high = r.pearson;
+    if (density) sim.log_density = results::LogDensity{1.0, 0.5, {0.1, 0.4, 0.3, 0.05}};
+    r.simulated = sim;
+    r.simulated_figures = results::Basis{};
+    r.simulated_figures->unconditional.mean = 500;
+    const std::string page = (dir / "page.html").string();
+    {
+      results::HtmlWriter w(page, results::Run{});
+      w.report(r);
+      w.finish();
+    }
+    const std::string html = read_file(page);
+    EXPECT_EQ(html.find("<polyline class=\"density\"") != std::string::npos, density);
+    EXPECT_EQ(fs::exists(dir / "page-region-1-density.svg"), density);
+    if (density) {
+      // Four bins from 10^1 in steps of half a decade: a closed step line of 10 points.
+      const std::string svg = read_file(dir / "page-region-1-density.svg");
+      const std::size_t at = svg.find("<polyline class=\"density\"");
+      const std::size_t from = svg.find("points=\"", at) + 8;
+      const std::string list = svg.substr(from, svg.find('"', from) - from);
+      EXPECT_EQ(std::count(list.begin(), list.end(), ','), 10);
+      EXPECT_NE(html.find(svg.substr(svg.find("<svg"), 200)), std::string::npos);
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // The y of a probability on the charts' probability axis (from 270 at 0 to 40 at 1).
 double y_of(double p) { return 270 - p * 230; }
 
