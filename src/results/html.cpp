@@ -1,5 +1,7 @@
 #include "results/html.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -26,31 +28,52 @@ h2 { font-size: 18px; margin: 28px 0 8px; padding-bottom: 2px; border-bottom: 2p
 h2 .number { color: #495057; font-weight: normal; margin-right: 6px; }
 h3 { font-size: 15px; margin: 16px 0 4px; }
 p.run, .note { color: #495057; font-size: 12px; margin: 2px 0 8px; }
+p.j-shaped { color: #842029; }
 nav ol { margin: 4px 0 8px; padding-left: 22px; }
 table { border-collapse: collapse; margin: 4px 0 12px; font-size: 13px; max-width: 100%; }
 caption { text-align: left; font-size: 12px; color: #495057; caption-side: bottom; padding-top: 2px; }
 th, td { padding: 2px 8px; border-bottom: 1px solid #dee2e6; text-align: left; vertical-align: top; }
 thead th { border-bottom: 2px solid #adb5bd; }
+thead th.n { white-space: normal; }
+th.label { min-width: 9em; }
+.row { display: flex; flex-wrap: wrap; gap: 0 16px; align-items: flex-start; }
+thead tr.group th { border-bottom: 1px solid #adb5bd; text-align: center; }
+tr.lead td, tr.lead th { font-weight: bold; }
 .n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td small { color: #495057; }
+td.na { color: #adb5bd; text-align: center; }
+td small, th small { color: #495057; font-weight: normal; }
 dl.figures { display: grid; grid-template-columns: max-content auto; gap: 2px 16px; margin: 8px 0; }
 dl.figures dt { color: #495057; }
 dl.figures dd { margin: 0; font-variant-numeric: tabular-nums; }
 figure { margin: 8px 0 12px; }
 figure svg { display: block; width: 100%; max-width: 640px; height: auto; }
 figcaption { font-size: 12px; color: #495057; }
+.charts { display: grid; grid-template-columns: 1fr 1fr; gap: 0 16px; align-items: start; }
+.charts figure.main { grid-column: 1 / -1; }
+.charts figure svg { max-width: none; }
+.side { grid-column: 1 / -1; display: grid; grid-template-columns: 1fr 1fr; gap: 0 16px; }
 code { font-size: 12px; }
 @page { margin: 15mm; }
 @media print {
-  body { max-width: none; padding: 0; font-size: 10pt; print-color-adjust: exact;
+  body { max-width: none; padding: 0; font-size: 8pt; print-color-adjust: exact;
     -webkit-print-color-adjust: exact; }
   nav { display: none; }
-  section.report, section.totals, section.run { break-before: page; }
+  h1 { font-size: 14pt; }
+  h2 { font-size: 11.5pt; margin: 8px 0 4px; }
+  h3 { font-size: 9pt; }
   h2, h3 { break-after: avoid; }
-  figure, table, dl { break-inside: avoid; }
-  figure svg { max-width: 165mm; }
-  table { font-size: 8pt; }
-  th, td { padding: 1px 4px; }
+  figure, dl, tr, .side { break-inside: avoid; }
+  figure svg { max-width: 120mm; }
+  .charts figure.main { grid-column: auto; }
+  .side { grid-column: auto; display: block; }
+  td.method { white-space: nowrap; }
+  figure { margin: 2px 0 6px; }
+  figcaption, caption, .note, p.run { font-size: 6.5pt; line-height: 1.2; margin: 1px 0 4px; }
+  dl.figures { gap: 0 12px; margin: 2px 0; }
+  figcaption .file { display: none; }
+  h3 { margin: 6px 0 2px; }
+  table { font-size: 6.5pt; line-height: 1.1; margin: 2px 0 4px; }
+  th, td { padding: 0 3px; }
 }
 )";
 
@@ -61,14 +84,28 @@ std::string td(double v, const Key& key, int digits = 5) {
 std::string span(double v, const Key& key, int digits = 5) {
   return number_element("span", v, digits, {}, key_text(key));
 }
+// A whole number (a count, a report's number) in all its digits, with its value as the CSV
+// writes it.
+std::string whole(double v, const Key& key) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 0).ptr;
+  return "<span " + value_attribute(v) + " data-key=\"" + escaped(key_text(key)) + "\">" +
+         std::string(digits, end) + "</span>";
+}
 std::string level_cell(double level) {
   return "<td class=\"n\">" + level_element("span", level) + " %</td>";
 }
+constexpr std::string_view kAbsent = "<td class=\"na\">–</td>";
 
-// The keys of a report's rows, of the totals' and of the run's.
+// The keys of a report's rows, of a region's as it enters the totals, of the totals' and
+// of the run's.
 Key report_key(const Report& r, Table table, std::string item, std::string quantity,
                std::optional<double> level = {}) {
   return Key{r.region.number, r.number, 0, table, std::move(item), std::move(quantity), level};
+}
+Key region_key(const RegionFigures& g, std::string item, std::string quantity,
+               std::optional<double> level = {}) {
+  return Key{g.region.number, 0, 0, Table::totals_regions, std::move(item), std::move(quantity), level};
 }
 Key totals_key(Table table, std::string item, std::string quantity,
                std::optional<double> level = {}) {
@@ -78,32 +115,23 @@ Key entry_key(const Factor& f, std::string quantity) {
   return Key{f.region.number, 0, f.entry, Table::factor, factor_name(f), std::move(quantity), {}};
 }
 
-// The index of the level nearest to p (the levels are 0.05 to 0.95 by 0.05 in single
-// precision), or none when no level lies within a thousandth of it.
-std::optional<std::size_t> level_index(const Levels& levels, double p) {
-  std::optional<std::size_t> best;
-  for (std::size_t j = 0; j < levels.size(); ++j) {
-    if (std::fabs(levels[j] - p) < 1e-3 &&
-        (!best || std::fabs(levels[j] - p) < std::fabs(levels[*best] - p))) {
-      best = j;
-    }
-  }
-  return best;
+// The items of the figures' rows: the method and the basis, as the CSV names them.
+std::string figures_item(bool simulated, bool unconditional) {
+  return std::string(simulated ? "simulated, " : "pearson, ") +
+         (unconditional ? "unconditional" : "where a deposit occurs");
 }
 
-constexpr double kPoints[] = {0.05, 0.5, 0.95};
+// The names the page gives the methods: the simulation is the model's own answer, the
+// Pearson curve fitted to the four moments its approximation.
+constexpr std::string_view kPearsonMethod = "Pearson approximation";
+std::string simulated_method(std::uint64_t trials, const Key& key) {
+  return "simulated, " + whole(static_cast<double>(trials), key) + " trials";
+}
 
-// "a, b and c t" for the 5, 50 and 95 % points of a table, each keyed by `key` at its level.
-std::string three_points(const Levels& levels, const Levels& x,
-                         const std::function<Key(double)>& key) {
-  std::string s;
-  for (const double p : kPoints) {
-    if (!s.empty()) s += " · ";
-    const auto j = level_index(levels, p);
-    s += level_element("span", p) + " %: ";
-    s += j ? span(x[*j], key(decimal_level(*j))) : std::string("–");
-  }
-  return s + " t";
+// The names of the 5, 50 and 95 % points in both conventions: cumulative, and the
+// exceedance F95, F50, F5 (the amount exceeded with probability 0.95 is the 5 % point).
+std::string exceedance_name(double level) {
+  return "F" + rounded((1.0 - level) * 100, 4);
 }
 
 std::string region_heading(const RegionId& id) {
@@ -116,6 +144,96 @@ std::string region_heading(const RegionId& id) {
 std::string region_text(const RegionId& id) {
   if (id.number == 0) return "before the first region";
   return "region " + std::to_string(id.number) + (id.name.empty() ? "" : " " + id.name);
+}
+
+// A row of a table of headline figures: what it is, by which method, on which basis, under
+// which dependence, and the key of each of its numbers (by quantity and level).
+struct FiguresRow {
+  std::string label, method, basis, dependence;  // markup
+  const Figures* figures = nullptr;
+  std::function<Key(std::string, std::optional<double>)> key;
+  bool lead = false;
+};
+
+// The columns a table of figures shows besides its numbers: a label (headed label_head)
+// when that is not empty, the method always, the basis and the dependence when asked.
+struct FiguresColumns {
+  std::string label_head;
+  bool basis = false, dependence = false;
+};
+
+// The table of headline figures: mean and standard deviation, the chance of no endowment
+// and of exceeding the mean, and the 5, 50 and 95 % points named in both conventions; a
+// figure the method does not give shows as a dash.
+std::string figures_table(const std::vector<FiguresRow>& rows, const FiguresColumns& c,
+                          const std::string& caption, const std::string& css_class = {}) {
+  const int before = (c.label_head.empty() ? 0 : 1) + 1 + c.basis + c.dependence;
+  std::string s = "<table" + (css_class.empty() ? std::string() : " class=\"" + css_class + "\"") +
+                  "><thead><tr class=\"group\"><th colspan=\"" + std::to_string(before) +
+                  "\"></th><th colspan=\"2\">tons of U3O8</th><th colspan=\"2\">chance</th>"
+                  "<th colspan=\"3\">points, tons of U3O8</th></tr><tr>";
+  if (!c.label_head.empty()) s += "<th>" + c.label_head + "</th>";
+  s += "<th>method</th>";
+  if (c.basis) s += "<th>basis</th>";
+  if (c.dependence) s += "<th>dependence assumed</th>";
+  s += "<th class=\"n\">mean</th><th class=\"n\">standard deviation</th>"
+       "<th class=\"n\">of nothing</th><th class=\"n\">of exceeding the mean</th>";
+  for (const double p : kFigureLevels) {
+    s += "<th class=\"n\">" + level_element("span", p) + " % · " + exceedance_name(p) + "</th>";
+  }
+  s += "</tr></thead><tbody>";
+  for (const FiguresRow& row : rows) {
+    const Figures& f = *row.figures;
+    s += row.lead ? "<tr class=\"lead\">" : "<tr>";
+    if (!c.label_head.empty()) s += "<th class=\"label\">" + row.label + "</th>";
+    s += "<td class=\"method\">" + row.method + "</td>";
+    if (c.basis) s += "<td class=\"method\">" + row.basis + "</td>";
+    if (c.dependence) s += "<td>" + row.dependence + "</td>";
+    s += td(f.mean, row.key("mean", {}));
+    s += f.sd ? td(*f.sd, row.key("standard deviation", {})) : std::string(kAbsent);
+    s += f.prob_none ? td(*f.prob_none, row.key("probability of no endowment", {}), kChanceDigits)
+                     : std::string(kAbsent);
+    s += f.prob_above_mean
+             ? td(*f.prob_above_mean, row.key("probability of exceeding the mean", {}), kChanceDigits)
+             : std::string(kAbsent);
+    for (std::size_t i = 0; i < f.points.size(); ++i) {
+      s += td(f.points[i], row.key("tons", kFigureLevels[i]));
+    }
+    s += "</tr>";
+  }
+  s += "</tbody>";
+  if (!caption.empty()) s += "<caption>" + caption + "</caption>";
+  return s + "</table>\n";
+}
+
+// What a dash in a table of figures means, and the conventions of its points.
+constexpr std::string_view kFiguresConventions =
+    "F95 is the amount exceeded with probability 0.95, the cumulative 5 % point; F5 the "
+    "95 % point. A dash: not given by the method.";
+
+// The rows of a region's figures: the leading method first (the simulation, when there is
+// one), each unconditional and then where a deposit occurs.
+std::vector<FiguresRow> region_rows(const Basis& pearson, const Basis* simulated,
+                                    const std::string& simulated_name,
+                                    const std::function<Key(std::string, std::string,
+                                                            std::optional<double>)>& key) {
+  std::vector<FiguresRow> rows;
+  const auto add = [&](const Basis& b, bool sim, const std::string& method) {
+    for (const bool unconditional : {true, false}) {
+      FiguresRow row;
+      row.method = method;
+      row.basis = unconditional ? "unconditional" : "where a deposit occurs";
+      row.figures = unconditional ? &b.unconditional : &b.conditional;
+      row.key = [key, item = figures_item(sim, unconditional)](std::string q, std::optional<double> l) {
+        return key(item, std::move(q), l);
+      };
+      row.lead = rows.empty();
+      rows.push_back(std::move(row));
+    }
+  };
+  if (simulated) add(*simulated, true, simulated_name);
+  add(pearson, false, std::string(kPearsonMethod));
+  return rows;
 }
 
 // The rows of a moments table: one column of a, and one of b when there is one, each
@@ -145,9 +263,9 @@ std::string check_note(const std::optional<PearsonCheck>& check, const std::func
   if (!check) return {};
   std::string s = "<p class=\"note\">" + (what.empty() ? "The" : escaped(what) + ": the");
   if (check->levels_off == 0) {
-    return s + " Pearson table is within 10 % of the simulated one at every level.</p>";
+    return s + " Pearson approximation is within 10 % of the simulated table at every level.</p>";
   }
-  s += " Pearson table is off the simulated one by more than 10 % at " +
+  s += " Pearson approximation is off the simulated table by more than 10 % at " +
        span(check->levels_off, key("levels off")) + " levels; the worst ";
   // Where the simulated value is 0 the difference has no finite size.
   s += std::isfinite(check->worst_percent)
@@ -160,9 +278,11 @@ std::string check_note(const std::optional<PearsonCheck>& check, const std::func
 }
 
 // The figure of a chart, with the name of its file beside the page.
-std::string figure(const std::string& svg, const std::string& file, const std::string& caption) {
-  return "<figure>" + svg + "<figcaption>" + caption + " Also in <code>" + escaped(file) +
-         "</code>.</figcaption></figure>\n";
+std::string figure(const std::string& svg, const std::string& file, const std::string& caption,
+                   bool main = false) {
+  return std::string(main ? "<figure class=\"main\">" : "<figure>") + svg + "<figcaption>" +
+         caption + "<span class=\"file\"> Also in <code>" + escaped(file) +
+         "</code>.</span></figcaption></figure>\n";
 }
 
 std::string base_name(std::string_view path) {
@@ -170,100 +290,180 @@ std::string base_name(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-CumulativeChart region_chart(const Report& r) {
-  CumulativeChart c;
-  c.title = "Endowment, " + region_text(r.region);
-  c.y_label = "unconditional cumulative probability";
-  const auto curve = [&](std::string name, const char* colour, const Levels& x, bool squares) {
-    Curve k;
-    k.name = std::move(name);
-    k.colour = colour;
-    k.x.assign(x.begin(), x.end());
-    k.y.assign(r.unconditional_levels.begin(), r.unconditional_levels.end());
-    for (const double p : kPoints) {
-      if (const auto j = level_index(r.levels, p)) k.marks.push_back({*j, decimal_level(*j)});
-    }
-    k.square_marks = squares;
-    k.label_marks = !squares;
-    if (squares) k.dash = "6 3";
-    return k;
-  };
-  c.curves.push_back(curve("Pearson curve", kPearsonColour, r.pearson, false));
-  if (r.simulated) {
-    c.curves.push_back(curve("simulated, " + std::to_string(r.simulated->trials) + " trials",
-                             kSimulatedColour, r.simulated->x, true));
+// The marks of a curve's 5, 50 and 95 % points, by their exceedance names.
+void mark_points(ExceedanceChart& c, const Figures& f, const char* colour) {
+  for (std::size_t i = 0; i < f.points.size(); ++i) {
+    c.marks.push_back({f.points[i], 1.0 - kFigureLevels[i], exceedance_name(kFigureLevels[i]), colour});
   }
-  c.masses.push_back({"no endowment (1 - PO)", kMassColour, 1.0 - r.po,
-                      key_text(report_key(r, Table::endowment_moments, "unconditional",
-                                          "probability of no endowment"))});
+}
+
+// The chance of at least x tons of a region: U's percentiles at the unconditional chance
+// PO (1 - p) of exceeding them, the leading curve (the simulation's, when there is one)
+// first, with the chance of any endowment, the mean and the points of the leading figures.
+ExceedanceChart region_chart(const Report& r) {
+  ExceedanceChart c;
+  c.title = "Chance of at least x tons, " + region_text(r.region);
+  const bool sim = r.simulated && r.simulated_figures;
+  if (sim) {
+    Curve k{"simulated, " + std::to_string(r.simulated->trials) + " trials", kSimulatedColour, "", {}, {}};
+    for (std::size_t j = 0; j < r.simulated->x.size(); ++j) {
+      k.x.push_back(r.simulated->x[j]);
+      k.y.push_back(r.po * (1.0 - decimal_level(j)));
+    }
+    c.curves.push_back(std::move(k));
+  }
+  Curve p{std::string(kPearsonMethod), kPearsonColour, sim ? "6 3" : "", {}, {}};
+  p.x.assign(r.pearson.begin(), r.pearson.end());
+  for (const double u : r.unconditional_levels) p.y.push_back(1.0 - u);
+  c.curves.push_back(std::move(p));
+
+  const Figures& f = sim ? r.simulated_figures->unconditional : r.pearson_figures.unconditional;
+  const char* colour = sim ? kSimulatedColour : kPearsonColour;
+  const auto key = [&](const char* q) {
+    return key_text(report_key(r, Table::figures, figures_item(sim, true), q));
+  };
+  const std::string method = sim ? "simulated" : std::string(kPearsonMethod);
+  if (f.prob_none) c.any.push_back({method, colour, *f.prob_none, key("probability of no endowment")});
+  c.means.push_back({"mean, " + method, colour, f.mean, key("mean")});
+  mark_points(c, f, colour);
   return c;
 }
 
-BarChart shares_chart(const Report& r) {
-  BarChart b;
-  b.title = "First-order shares of the variance, " + region_text(r.region);
-  b.items = {"AREA", "FRACTION", "TONNAGE", "% GRADE", "PR(OCCUR)", "interaction"};
-  const Shares& s = *r.shares;
-  BarSeries u{"conditional U", kPearsonColour, std::vector<std::optional<double>>(6),
-              std::vector<std::string>(6)};
-  BarSeries e{"unconditional E", kSimulatedColour, std::vector<std::optional<double>>(6),
-              std::vector<std::string>(6)};
-  const auto key = [&](const char* side, std::size_t item) {
-    return key_text(report_key(r, Table::sensitivity_shares, side, b.items[item]));
+// The simulated density of log10 tons of a region, scaled by the chance of occurrence.
+DensityChart density_chart(const Report& r) {
+  const LogDensity& d = *r.simulated->log_density;
+  DensityChart c;
+  c.title = "Density of log10 tons, " + region_text(r.region) + ", simulated";
+  c.colour = kSimulatedColour;
+  c.log10_low = d.log10_low;
+  c.log10_width = d.log10_width;
+  c.density = d.density;
+  if (r.simulated_figures) {
+    c.means.push_back({"mean, simulated", kSimulatedColour, r.simulated_figures->unconditional.mean,
+                       key_text(report_key(r, Table::figures, figures_item(true, true), "mean"))});
+  }
+  return c;
+}
+
+// The swing of the mean of E as each factor moves from its lower to its upper point, the
+// widest first.
+TornadoChart swings_chart(const Report& r) {
+  TornadoChart c;
+  c.title = "Swing of the mean, " + region_text(r.region);
+  c.base = r.unconditional.mean;
+  c.base_name = "mean with every factor at its mean";
+  c.base_key = key_text(report_key(r, Table::endowment_moments, "unconditional", "mean"));
+  for (std::size_t k = 0; k < r.swings.size(); ++k) {
+    const std::string item = label_name(input_label(kInputs[k]));
+    c.swings.push_back({item, r.swings[k][0], r.swings[k][1],
+                        key_text(report_key(r, Table::mean_swings, item, "mean at the lower point")),
+                        key_text(report_key(r, Table::mean_swings, item, "mean at the upper point"))});
+  }
+  const auto width = [](const Swing& w) {
+    const double d = std::fabs(w.high - w.low);
+    return std::isfinite(d) ? d : -1.0;  // one that cannot be drawn last
   };
+  std::stable_sort(c.swings.begin(), c.swings.end(),
+                   [&](const Swing& a, const Swing& b) { return width(a) > width(b); });
+  return c;
+}
+
+// The first-order shares of the variance, the factors by their share (of E where it has
+// shares, else of U), the largest first, and their interaction last.
+BarChart shares_chart(const Report& r) {
+  static const std::array<std::string, 6> kItems{"AREA", "FRACTION", "TONNAGE", "% GRADE",
+                                                 "PR(OCCUR)", "interaction"};
+  const Shares& s = *r.shares;
+  std::array<std::optional<double>, 6> u{}, e{};
   if (s.conditional) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      u.values[k] = (*s.conditional)[k];
-      u.keys[k] = key("conditional", k);
-    }
-    u.values[5] = (*s.conditional)[4];
-    u.keys[5] = key("conditional", 5);
+    for (std::size_t k = 0; k < 4; ++k) u[k] = (*s.conditional)[k];
+    u[5] = (*s.conditional)[4];
   }
   if (s.unconditional) {
-    for (std::size_t k = 0; k < 6; ++k) {
-      e.values[k] = (*s.unconditional)[k];
-      e.keys[k] = key("unconditional", k);
-    }
+    for (std::size_t k = 0; k < 6; ++k) e[k] = (*s.unconditional)[k];
   }
-  b.series = {u, e};
+  std::vector<std::size_t> order{0, 1, 2, 3, 4};
+  const auto share = [&](std::size_t k) {
+    const std::optional<double>& v = s.unconditional ? e[k] : u[k];
+    return v && std::isfinite(*v) ? *v : -1.0;
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return share(a) > share(b); });
+  order.push_back(5);
+
+  BarChart b;
+  b.title = "First-order shares of the variance, " + region_text(r.region);
+  BarSeries ue{"unconditional E", kSimulatedColour, {}, {}};
+  BarSeries uu{"where a deposit occurs, U", kPearsonColour, {}, {}};
+  for (const std::size_t k : order) {
+    b.items.push_back(kItems[k]);
+    ue.values.push_back(e[k]);
+    ue.keys.push_back(e[k] ? key_text(report_key(r, Table::sensitivity_shares, "unconditional", kItems[k]))
+                           : std::string());
+    uu.values.push_back(u[k]);
+    uu.keys.push_back(u[k] ? key_text(report_key(r, Table::sensitivity_shares, "conditional", kItems[k]))
+                           : std::string());
+  }
+  b.series = {ue, uu};
   return b;
 }
 
-CumulativeChart totals_chart(const Total& t) {
-  CumulativeChart c;
-  c.title = "Total endowment of " + std::to_string(t.regions.size()) + " regions";
-  c.y_label = "cumulative probability";
-  Curve p;
-  p.name = "Pearson curve of the total";
-  p.colour = kPearsonColour;
-  p.x.assign(t.pearson.begin(), t.pearson.end());
-  p.y.assign(t.levels.begin(), t.levels.end());
-  for (const double q : kPoints) {
-    if (const auto j = level_index(t.levels, q)) p.marks.push_back({*j, decimal_level(*j)});
+// The dependences of a total the page shows: a correlation of 1 asks for the fully
+// dependent total every simulation shows, which is shown once.
+std::vector<const Dependence*> shown_dependences(const Total& t) {
+  std::vector<const Dependence*> out;
+  for (const Dependence& d : t.simulated) {
+    if (!(d.kind == Dependence::Kind::fully_dependent && d.asked)) out.push_back(&d);
   }
-  p.label_marks = true;
-  c.curves.push_back(p);
-  for (std::size_t i = 0; i < t.simulated.size(); ++i) {
-    const Dependence& d = t.simulated[i];
-    Curve k;
-    k.name = "simulated, " + dependence_name(d);
-    k.colour = dependence_colour(i);
-    k.dash = i % 2 == 0 ? "6 3" : "2 3";
-    k.x.assign(d.table.x.begin(), d.table.x.end());
-    k.y.assign(t.levels.begin(), t.levels.end());
-    for (const double q : kPoints) {
-      if (const auto j = level_index(t.levels, q)) k.marks.push_back({*j, decimal_level(*j)});
+  return out;
+}
+
+// The chance of at least x tons of a total: one curve per simulated dependence, and the
+// Pearson approximation of the fully dependent total; each simulated total's chance of
+// any endowment; the mean and the points of the leading total (the mean of a total is the
+// same under every dependence).
+ExceedanceChart totals_chart(const Total& t) {
+  ExceedanceChart c;
+  c.title = "Chance of at least x tons, total of " + std::to_string(t.regions.size()) + " regions";
+  const std::vector<const Dependence*> shown = shown_dependences(t);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Dependence& d = *shown[i];
+    const std::string name = dependence_name(d);
+    Curve k{"simulated, " + name, dependence_colour(i), i % 2 == 0 ? "" : "6 3", {}, {}};
+    for (std::size_t j = 0; j < d.table.x.size(); ++j) {
+      k.x.push_back(d.table.x[j]);
+      k.y.push_back(1.0 - decimal_level(j));
     }
-    k.square_marks = true;
-    c.curves.push_back(k);
-    if (d.table.prob_zero) {
-      c.masses.push_back({"chance of zero, " + dependence_name(d), k.colour, *d.table.prob_zero,
-                          key_text(totals_key(Table::totals_simulated, dependence_name(d),
-                                              "probability of zero"))});
+    c.curves.push_back(std::move(k));
+    if (d.figures.prob_none) {
+      c.any.push_back({name, dependence_colour(i), *d.figures.prob_none,
+                       key_text(totals_key(Table::totals_figures, "simulated, " + name,
+                                           "probability of no endowment"))});
     }
+  }
+  Curve p{std::string(kPearsonMethod) + ", fully dependent", kPearsonColour,
+          shown.empty() ? "" : "2 3", {}, {}};
+  p.x.assign(t.pearson.begin(), t.pearson.end());
+  for (const double l : t.levels) p.y.push_back(1.0 - l);
+  c.curves.push_back(std::move(p));
+  if (!shown.empty()) {
+    const std::string item = "simulated, " + dependence_name(*shown[0]);
+    c.means.push_back({"mean, " + item, dependence_colour(0), shown[0]->figures.mean,
+                       key_text(totals_key(Table::totals_figures, item, "mean"))});
+    mark_points(c, shown[0]->figures, dependence_colour(0));
+  } else {
+    c.means.push_back({"mean, " + std::string(kPearsonMethod), kPearsonColour, t.pearson_figures.mean,
+                       key_text(totals_key(Table::totals_figures, "pearson", "mean"))});
+    mark_points(c, t.pearson_figures, kPearsonColour);
   }
   return c;
 }
+
+// The names of a report's charts beside its own: the density, the swings and the shares.
+std::string density_name(const std::string& chart) { return chart + "-density"; }
+std::string swings_name(const std::string& chart) { return chart + "-swings"; }
+std::string shares_name(const std::string& chart) { return chart + "-shares"; }
+std::string totals_name(std::size_t n) { return n == 1 ? "totals" : "totals-" + std::to_string(n); }
 
 }  // namespace
 
@@ -303,11 +503,11 @@ bool HtmlWriter::is_chart_file_name(std::string_view page, std::string_view name
   if (chart.empty()) return true;
   const std::string_view rest = chart;
   if (!number()) chart = rest;  // the K of a later report, or none
-  return chart.empty() || chart == "-shares";
+  return chart.empty() || chart == "-shares" || chart == "-swings" || chart == "-density";
 }
 
 std::string HtmlWriter::longest_chart_file_name(std::string_view page) {
-  return chart_file_name(page, "region-50-9999-shares");
+  return chart_file_name(page, "region-50-9999-density");
 }
 
 HtmlWriter::HtmlWriter(std::string path, const Run& run) : file_(std::move(path)), run_(run) {}
@@ -321,7 +521,6 @@ void HtmlWriter::report(const Report& r) {
   for (const Entry& other : reports_) earlier += other.report.region.number == r.region.number;
   e.chart = "region-" + std::to_string(r.region.number);
   if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
-  if (r.shares) e.shares_chart = e.chart + "-shares";
   reports_.push_back(std::move(e));
 }
 
@@ -332,10 +531,9 @@ std::string HtmlWriter::chart_file(const std::string& chart) const {
 }
 
 std::string HtmlWriter::page() const {
-  std::string s = head() + contents();
-  for (std::size_t i = 0; i < reports_.size(); ++i) s += report_section(reports_[i], i + 1);
+  std::string s = head() + contents() + summary_section();
   for (std::size_t i = 0; i < totals_.size(); ++i) s += totals_section(totals_[i], i + 1);
-  if (totals_.empty()) s += "<p class=\"note\">No totals were reported in this session.</p>\n";
+  for (std::size_t i = 0; i < reports_.size(); ++i) s += report_section(reports_[i], i + 1);
   return s + run_section() + "</body>\n</html>\n";
 }
 
@@ -346,65 +544,348 @@ std::string HtmlWriter::head() const {
        "<title>Uranium endowment report</title>\n<style>";
   s += kStyle;
   s += "</style>\n</head>\n<body>\n<header>\n<h1>Uranium endowment report</h1>\n";
-  s += "<p class=\"run\">endow " + escaped(run_.version) + ", started " + escaped(run_.started) +
-       (run_.trials > 0 ? ", " + std::to_string(run_.trials) + " simulated trials" : "") +
-       "</p>\n</header>\n";
+  s += "<p class=\"run\">endow " + escaped(run_.version) + ", started " + escaped(run_.started);
+  if (run_.trials > 0) {
+    s += ", " + simulated_method(run_.trials, totals_key(Table::run, "", "trials")).substr(11);
+  }
+  s += ". Every endowment in tons of U3O8.</p>\n</header>\n";
   return s;
 }
 
 std::string HtmlWriter::contents() const {
-  std::string s = "<nav><ol>";
+  std::string s = "<nav><ol><li><a href=\"#summary\">Summary</a></li>";
+  for (std::size_t i = 0; i < totals_.size(); ++i) {
+    s += "<li><a href=\"#totals-" + std::to_string(i + 1) + "\">Totals</a></li>";
+  }
   for (std::size_t i = 0; i < reports_.size(); ++i) {
     s += "<li><a href=\"#report-" + std::to_string(i + 1) + "\">" +
          escaped(region_text(reports_[i].report.region)) + "</a></li>";
   }
-  for (std::size_t i = 0; i < totals_.size(); ++i) {
-    s += "<li><a href=\"#totals-" + std::to_string(i + 1) + "\">Totals</a></li>";
-  }
   s += "<li><a href=\"#run\">The run</a></li></ol></nav>\n";
-  if (reports_.empty()) s += "<p class=\"note\">No region was reported in this session.</p>\n";
   return s;
+}
+
+// Every region (as it enters the last total, or as last reported when no total was, or
+// when it is not among the total's regions) and every total, on one basis, unconditional,
+// by the leading method.
+std::string HtmlWriter::summary_section() const {
+  std::string s = "<section class=\"summary\" id=\"summary\">\n<h2>Summary</h2>\n";
+  std::vector<FiguresRow> rows;
+  const Total* last = totals_.empty() ? nullptr : &totals_.back();
+  std::vector<int> regions;
+  if (last != nullptr) {
+    for (const RegionFigures& g : last->regions) {
+      regions.push_back(g.region.number);
+      const bool sim = g.simulated.has_value();
+      FiguresRow row;
+      row.label = region_heading(g.region) + "<br><small>at its close";
+      if (g.report > 0) {
+        row.label += ", as in report " + whole(g.report, region_key(g, "", "report"));
+      }
+      row.label += "</small>";
+      row.method = sim ? "simulated" : std::string(kPearsonMethod);
+      row.figures = sim ? &g.simulated->unconditional : &g.pearson.unconditional;
+      row.key = [&g, item = figures_item(sim, true)](std::string q, std::optional<double> l) {
+        return region_key(g, item, std::move(q), l);
+      };
+      row.dependence = "–";
+      rows.push_back(std::move(row));
+    }
+  }
+  // The regions reported that the total does not hold (all of them, without a total), each
+  // as last reported, in the order of their first reports.
+  std::vector<const Report*> others;
+  for (const Entry& e : reports_) {
+    const int number = e.report.region.number;
+    if (std::find(regions.begin(), regions.end(), number) != regions.end()) continue;
+    const auto same = std::find_if(others.begin(), others.end(),
+                                   [&](const Report* o) { return o->region.number == number; });
+    if (same == others.end()) {
+      others.push_back(&e.report);
+    } else {
+      *same = &e.report;
+    }
+  }
+  for (const Report* r : others) {
+    const bool sim = r->simulated_figures.has_value();
+    FiguresRow row;
+    row.label = region_heading(r->region) + "<br><small>as in report " +
+                std::to_string(r->number) + "</small>";
+    row.method = sim ? "simulated" : std::string(kPearsonMethod);
+    row.figures = sim ? &r->simulated_figures->unconditional : &r->pearson_figures.unconditional;
+    row.key = [r, item = figures_item(sim, true)](std::string q, std::optional<double> l) {
+      return report_key(*r, Table::figures, item, std::move(q), l);
+    };
+    row.dependence = "–";
+    rows.push_back(std::move(row));
+  }
+  for (std::size_t n = 0; n < totals_.size(); ++n) {
+    const Total& t = totals_[n];
+    const std::string label = "Total of " + std::to_string(t.regions.size()) + " regions" +
+                              (totals_.size() > 1 ? " (" + std::to_string(n + 1) + ")" : "");
+    for (const Dependence* d : shown_dependences(t)) {
+      const std::string name = dependence_name(*d);
+      FiguresRow row{label, "simulated", "", escaped(name), &d->figures,
+                     [item = "simulated, " + name](std::string q, std::optional<double> l) {
+                       return totals_key(Table::totals_figures, item, std::move(q), l);
+                     }};
+      rows.push_back(std::move(row));
+    }
+    FiguresRow row{label, std::string(kPearsonMethod), "", "fully dependent", &t.pearson_figures,
+                   [](std::string q, std::optional<double> l) {
+                     return totals_key(Table::totals_figures, "pearson", std::move(q), l);
+                   }};
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) {
+    return s + "<p class=\"note\">No region was reported in this session.</p>\n</section>\n";
+  }
+  s += figures_table(
+      rows, {"region or total", false, true},
+      "Every figure is of the unconditional endowment E, with its atom at zero where no "
+      "deposit occurs, in tons of U3O8. " +
+          std::string(run_.trials > 0
+                          ? "The simulated figures are the model's own answer; the Pearson "
+                            "approximation of a total is the sum of the regions' moments, "
+                            "fully dependent. "
+                          : "") +
+          std::string(kFiguresConventions),
+      "summary");
+  if (totals_.empty()) s += "<p class=\"note\">No totals were reported in this session.</p>\n";
+  return s + "</section>\n";
+}
+
+std::string HtmlWriter::totals_section(const Total& t, std::size_t n) const {
+  std::string s = "<section class=\"totals\" id=\"totals-" + std::to_string(n) + "\">\n";
+  s += "<h2>Totals of " + std::to_string(t.regions.size()) + " regions</h2>\n";
+  s += close_note(t);
+  s += totals_figures_table(t);
+  s += "<div class=\"charts\">";
+  s += figure(exceedance_svg(totals_chart(t)), chart_file(totals_name(n)),
+              "The chance of at least x tons of the total: one curve per dependence, each "
+              "with its chance of any endowment as a dotted line; the mean (the same under "
+              "every dependence) dashed.",
+              true);
+  s += "<div><h3>Moments of the total</h3>\n<table><thead><tr><th></th><th class=\"n\">tons "
+       "of U3O8,<br>and its powers</th></tr></thead><tbody>";
+  moments_rows(s, t.moments,
+               [](std::string q) { return totals_key(Table::totals_moments, "unconditional", std::move(q)); },
+               nullptr, {});
+  s += "</tbody></table>\n</div></div>\n";
+  s += correlation_tables(t);
+  s += totals_percentiles_table(t);
+  for (const Dependence* d : shown_dependences(t)) {
+    const std::string name = dependence_name(*d);
+    if (d->table.largest_change) {
+      s += "<p class=\"note\">" + escaped(name) +
+           ": the correlations were replaced by the nearest correlation matrix, the largest "
+           "change " +
+           span(*d->table.largest_change,
+                totals_key(Table::totals_simulated, name, "largest change of a correlation"), 3) +
+           ".</p>";
+    }
+    s += check_note(
+        d->check,
+        [&](std::string q) {
+          return totals_key(Table::pearson_check, "totals simulated: " + name, std::move(q));
+        },
+        "simulated, " + name);
+  }
+  return s + "</section>\n";
+}
+
+// Which factors each region enters the total with.
+std::string HtmlWriter::close_note(const Total& t) {
+  std::string s = "<p>Each region enters the total with its factors as they stand at its "
+                  "close (when the next region is started, or at the stop)";
+  std::vector<std::string> reported, unreported;
+  for (const RegionFigures& g : t.regions) {
+    if (g.report > 0) {
+      reported.push_back(escaped(region_text(g.region)) + " with those of report " +
+                         whole(g.report, region_key(g, "", "report")));
+    } else {
+      unreported.push_back(escaped(region_text(g.region)));
+    }
+  }
+  const auto list = [](const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return out;
+  };
+  if (!reported.empty()) s += ": " + list(reported);
+  if (!unreported.empty()) {
+    s += (reported.empty() ? ": " : "; ") + list(unreported) +
+         (unreported.size() == 1 ? " with its factors" : " with theirs") +
+         " as last entered, not reported as they stand";
+  }
+  return s + ".</p>\n";
+}
+
+// The total under each dependence, the simulated ones first, then the Pearson
+// approximation, whose moments add as those of fully dependent regions; under them the
+// regions as they enter the total, on both bases, by each method.
+std::string HtmlWriter::totals_figures_table(const Total& t) {
+  std::vector<FiguresRow> rows;
+  const std::string total = "Total";
+  for (const Dependence* d : shown_dependences(t)) {
+    const std::string name = dependence_name(*d);
+    rows.push_back({rows.empty() ? total : "",
+                    simulated_method(d->table.trials,
+                                     totals_key(Table::totals_simulated, name, "trials")),
+                    "unconditional", escaped(name), &d->figures,
+                    [item = "simulated, " + name](std::string q, std::optional<double> l) {
+                      return totals_key(Table::totals_figures, item, std::move(q), l);
+                    }});
+  }
+  rows.push_back({rows.empty() ? total : "", std::string(kPearsonMethod), "unconditional",
+                  "fully dependent", &t.pearson_figures,
+                  [](std::string q, std::optional<double> l) {
+                    return totals_key(Table::totals_figures, "pearson", std::move(q), l);
+                  }});
+  rows.front().lead = true;
+  for (const RegionFigures& g : t.regions) {
+    std::vector<FiguresRow> own =
+        region_rows(g.pearson, g.simulated ? &*g.simulated : nullptr, "simulated",
+                    [&g](std::string item, std::string q, std::optional<double> l) {
+                      return region_key(g, std::move(item), std::move(q), l);
+                    });
+    own.front().label = region_heading(g.region);
+    for (FiguresRow& row : own) {
+      row.dependence = "–";
+      rows.push_back(std::move(row));
+    }
+  }
+  return figures_table(rows, {"total or region", true, true},
+                       "The total endowment of the regions under each dependence, "
+                       "unconditional; then each region with its factors at its close, "
+                       "unconditional (E) and where a deposit occurs (U).");
+}
+
+// The correlations each simulated total joined the regions by, row by row.
+std::string HtmlWriter::correlation_tables(const Total& t) {
+  std::string s;
+  const std::size_t n = t.regions.size();
+  for (const Dependence* d : shown_dependences(t)) {
+    if (d->correlations.size() != n * n || n == 0) continue;
+    const std::string name = dependence_name(*d);
+    s += "<table class=\"correlations\"><thead><tr><th>" + escaped(name) + "</th>";
+    for (const RegionFigures& g : t.regions) {
+      s += "<th class=\"n\">region " + std::to_string(g.region.number) + "</th>";
+    }
+    s += "</tr></thead><tbody>";
+    for (std::size_t i = 0; i < n; ++i) {
+      const RegionFigures& a = t.regions[i];
+      s += "<tr><th>" + region_heading(a.region) + "</th>";
+      for (std::size_t j = 0; j < n; ++j) {
+        s += td(d->correlations[i * n + j],
+                Key{a.region.number, 0, 0, Table::correlation_matrix, name,
+                    "with region " + std::to_string(t.regions[j].region.number), std::nullopt},
+                3);
+      }
+      s += "</tr>";
+    }
+    s += "</tbody></table>\n";
+  }
+  if (s.empty()) return s;
+  return "<h3>The correlations used</h3>\n<div class=\"row\">" + s +
+         "</div>\n<p class=\"note\">The correlation matrix of the regions' endowments each "
+         "simulated total was drawn with, headed by its dependence.</p>\n";
+}
+
+std::string HtmlWriter::totals_percentiles_table(const Total& t) {
+  const std::vector<const Dependence*> shown = shown_dependences(t);
+  std::string s =
+      "<h3>Percentiles of the total</h3>\n<table><thead><tr><th class=\"n\">level</th>";
+  for (const Dependence* d : shown) {
+    s += "<th class=\"n\">simulated, " + escaped(dependence_name(*d)) + "</th>";
+  }
+  s += "<th class=\"n\">" + std::string(kPearsonMethod) + ", fully dependent</th></tr></thead><tbody>";
+  for (std::size_t j = 0; j < t.levels.size(); ++j) {
+    const double p = decimal_level(j);
+    s += "<tr>" + level_cell(p);
+    for (const Dependence* d : shown) {
+      const std::string name = dependence_name(*d);
+      const auto key = [&](const char* q) { return totals_key(Table::totals_simulated, name, q, p); };
+      s += "<td class=\"n\">" + span(d->table.x[j], key("tons")) + " <small>" +
+           span(d->table.low[j], key("ci low")) + "–" + span(d->table.high[j], key("ci high")) +
+           "</small></td>";
+    }
+    s += td(t.pearson[j], totals_key(Table::totals_pearson_percentiles, "", "tons", p)) + "</tr>";
+  }
+  // Under the levels each simulated total's mean and chance of zero, as its table has them.
+  for (const auto& [name, quantity, digits] :
+       {std::tuple{"mean", "mean", 5}, std::tuple{"chance of zero", "probability of zero", kChanceDigits}}) {
+    s += std::string("<tr><th>") + name + "</th>";
+    for (const Dependence* d : shown) {
+      const std::optional<double>& v = quantity == std::string_view("mean") ? d->table.mean : d->table.prob_zero;
+      s += v ? td(*v, totals_key(Table::totals_simulated, dependence_name(*d), quantity), digits)
+             : std::string(kAbsent);
+    }
+    s += "<td></td></tr>";
+  }
+  s += "</tbody><caption>Tons of U3O8 at each cumulative level";
+  if (!shown.empty()) {
+    s += "; under each simulated total its 95 % interval, distribution-free, from the order "
+         "statistics";
+  }
+  return s + ".</caption></table>\n";
 }
 
 std::string HtmlWriter::report_section(const Entry& e, std::size_t n) const {
   const Report& r = e.report;
+  const bool sim = r.simulated && r.simulated_figures;
   std::string s = "<section class=\"report\" id=\"report-" + std::to_string(n) + "\">\n";
   s += "<h2>" + region_heading(r.region) + "</h2>\n";
   s += report_figures(r);
-  s += figure(cumulative_svg(region_chart(r)), chart_file(e.chart),
-              "Cumulative probability of the endowment: the Pearson curve" +
-                  std::string(r.simulated ? " and the simulated one" : "") +
-                  ", the 5, 50 and 95 % points marked, the chance of no endowment as the "
-                  "bar at zero.");
-  s += factors_table(r) + laws_table(r) + moments_table(r) + percentiles_table(r);
-  s += check_note(r.check, [&](std::string q) {
-    return report_key(r, Table::pearson_check, "simulated percentiles", std::move(q));
-  });
-  if (r.shares) s += shares_part(r, e.shares_chart);
+  s += "<div class=\"charts\">";
+  s += figure(exceedance_svg(region_chart(r)), chart_file(e.chart),
+              "The chance of at least x tons (unconditional): " +
+                  std::string(sim ? "simulated, the Pearson approximation dashed"
+                                  : "the Pearson approximation") +
+                  "; dotted, the chance of any endowment 1 − P(0); the mean dashed.",
+              true);
+  if (sim && r.simulated->log_density) {
+    s += figure(density_svg(density_chart(r)), chart_file(density_name(e.chart)),
+                "The simulated density of log10 of the endowment where it is positive, scaled "
+                "by the chance of occurrence: its area is the chance of any endowment.");
+  }
+  s += sensitivity_part(e);
+  s += factors_table(r) + laws_table(r);
+  s += "<div class=\"row\"><div>" + moments_table(r) + "</div><div>" + percentiles_table(r) +
+       "</div></div>\n";
   return s + "</section>\n";
 }
 
+// The region's figures on both bases, the leading method first; beside them what to make
+// of the Pearson approximation: its check against the simulation, and a J-shaped curve.
 std::string HtmlWriter::report_figures(const Report& r) {
-  const auto points = [&](Table table) {
-    return [&r, table](double level) { return report_key(r, table, "", "tons", level); };
-  };
-  std::string s = "<dl class=\"figures\">";
-  s += "<dt>mean of the unconditional endowment</dt><dd>" +
-       span(r.unconditional.mean, report_key(r, Table::endowment_moments, "unconditional", "mean")) +
-       " t</dd>";
-  s += "<dt>chance of no endowment (1 − PO)</dt><dd>" +
-       span(1.0 - r.po, report_key(r, Table::endowment_moments, "unconditional",
-                                   "probability of no endowment")) +
-       "</dd>";
-  s += "<dt>points of U, Pearson percentiles</dt><dd>" +
-       three_points(r.levels, r.pearson, points(Table::pearson_percentiles)) + "</dd>";
-  if (r.simulated) {
-    s += "<dt>points of U, simulated percentiles</dt><dd>" +
-         three_points(r.levels, r.simulated->x, points(Table::simulated_percentiles)) + "</dd>";
+  const bool sim = r.simulated && r.simulated_figures;
+  const std::vector<FiguresRow> rows = region_rows(
+      r.pearson_figures, sim ? &*r.simulated_figures : nullptr,
+      sim ? simulated_method(r.simulated->trials,
+                             report_key(r, Table::simulated_percentiles, "", "trials"))
+          : std::string(),
+      [&r](std::string item, std::string q, std::optional<double> l) {
+        return report_key(r, Table::figures, std::move(item), std::move(q), l);
+      });
+  std::string s = figures_table(
+      rows, {"", true, false},
+      "Unconditional: E, with its atom at zero where no deposit occurs; where a deposit "
+      "occurs: U." +
+          std::string(sim ? " The simulation is the model's own answer." : ""));
+  if (r.pearson_j_shaped) {
+    s += "<p class=\"note j-shaped\">The Pearson curve of U is J-shaped: its mode lies at an "
+         "end of its range, and its table near that end is a straight line across the "
+         "curve's steepest part. " +
+         std::string(sim ? "The simulated figures do not rest on it."
+                         : "Cite its low points with care, or run the simulation.") +
+         "</p>\n";
   }
-  s += "</dl>\n";
-  s += "<p class=\"note\">U is the endowment where the deposit occurs; its p % point lies at "
-       "the unconditional cumulative probability 1 − PO + PO·p.</p>\n";
+  s += check_note(r.check, [&](std::string q) {
+    return report_key(r, Table::pearson_check, "simulated percentiles", std::move(q));
+  });
   return s;
 }
 
@@ -445,7 +926,7 @@ std::string HtmlWriter::factors_table(const Report& r) {
 std::string HtmlWriter::laws_table(const Report& r) {
   if (r.entries.empty()) return {};
   std::string s =
-      "<table><caption>The laws fitted to the last entry of each factor: X = μ + σZ "
+      "<table><caption>The laws of the last entries: X = μ + σZ "
       "(normal), X = τ ± exp(μ + σZ) (lognormal, reflected lognormal).</caption><thead><tr>"
       "<th>entry</th><th>entered in</th><th>law</th><th class=\"n\">μ</th>"
       "<th class=\"n\">σ</th><th class=\"n\">τ</th><th>truncated to</th></tr></thead><tbody>";
@@ -475,36 +956,40 @@ std::string HtmlWriter::laws_table(const Report& r) {
 
 std::string HtmlWriter::moments_table(const Report& r) {
   std::string s =
-      "<h3>Endowment moments</h3>\n<table><thead><tr><th></th><th class=\"n\">conditional "
-      "U</th><th class=\"n\">unconditional E</th></tr></thead><tbody>";
+      "<h3>Endowment moments</h3>\n<table><thead><tr><th></th><th class=\"n\">where a "
+      "deposit<br>occurs, U</th><th class=\"n\">unconditional<br>E</th></tr></thead><tbody>";
   const auto side = [&](const char* item) {
     return [&r, item](std::string q) {
       return report_key(r, Table::endowment_moments, item, std::move(q));
     };
   };
   moments_rows(s, r.conditional, side("conditional"), &r.unconditional, side("unconditional"));
-  s += "<tr><th>probability of occurrence PO</th><td></td>" +
+  s += "<tr><th>probability of<br>occurrence PO</th><td></td>" +
        td(r.po, report_key(r, Table::endowment_moments, "unconditional",
                            "probability of occurrence")) +
+       "</tr>";
+  s += "<tr><th>chance of nothing, 1 − PO</th><td></td>" +
+       td(1.0 - r.po,
+          report_key(r, Table::endowment_moments, "unconditional", "probability of no endowment"),
+          kChanceDigits) +
        "</tr>";
   return s + "</tbody></table>\n";
 }
 
 std::string HtmlWriter::percentiles_table(const Report& r) {
   std::string s =
-      "<h3>Percentiles of U</h3>\n<table><thead><tr><th class=\"n\">level</th>"
-      "<th class=\"n\">unconditional probability</th><th class=\"n\">Pearson, tons</th>";
+      "<h3>Percentiles of U, where a deposit occurs</h3>\n<table><thead><tr><th class=\"n\">level</th>"
+      "<th class=\"n\">unconditional<br>probability</th>";
   if (r.simulated) {
-    s += "<th class=\"n\">simulated, tons</th><th class=\"n\">95 % interval, low</th>"
+    s += "<th class=\"n\">simulated</th><th class=\"n\">95 % interval,<br>low</th>"
          "<th class=\"n\">high</th>";
   }
-  s += "</tr></thead><tbody>";
+  s += "<th class=\"n\">Pearson<br>approximation</th></tr></thead><tbody>";
   for (std::size_t j = 0; j < r.levels.size(); ++j) {
     const double p = decimal_level(j);
     s += "<tr>" + level_cell(p) +
          td(r.unconditional_levels[j],
-            report_key(r, Table::pearson_percentiles, "", "unconditional probability", p)) +
-         td(r.pearson[j], report_key(r, Table::pearson_percentiles, "", "tons", p));
+            report_key(r, Table::pearson_percentiles, "", "unconditional probability", p));
     if (r.simulated) {
       const auto key = [&](const char* q) {
         return report_key(r, Table::simulated_percentiles, "", q, p);
@@ -512,164 +997,56 @@ std::string HtmlWriter::percentiles_table(const Report& r) {
       s += td(r.simulated->x[j], key("tons")) + td(r.simulated->low[j], key("ci low")) +
            td(r.simulated->high[j], key("ci high"));
     }
-    s += "</tr>";
+    s += td(r.pearson[j], report_key(r, Table::pearson_percentiles, "", "tons", p)) + "</tr>";
   }
-  s += "</tbody>";
+  s += "</tbody><caption>Tons of U3O8; a level p of U is at 1 − PO + PO·p unconditionally";
   if (r.simulated) {
     const Key trials = report_key(r, Table::simulated_percentiles, "", "trials");
-    s += "<caption>Simulated from " +
-         number_element("span", static_cast<double>(r.simulated->trials), 5, {}, key_text(trials)) +
-         " trials; the interval is distribution-free, from the order statistics.</caption>";
+    s += "; " + whole(static_cast<double>(r.simulated->trials), trials) +
+         " trials, the interval distribution-free";
   }
-  return s + "</table>\n";
+  return s + ".</caption></table>\n";
 }
 
-std::string HtmlWriter::shares_part(const Report& r, const std::string& chart) const {
-  std::string s = "<h3>Shares of the variance</h3>\n";
-  s += figure(bar_svg(shares_chart(r)), chart_file(chart),
-              "The share of the variance each input explains alone, and what is left to "
-              "their interaction.");
-  if (!r.shares->conditional) s += "<p class=\"note\">No shares of U: it has no variance.</p>";
-  if (!r.shares->unconditional) {
-    s += r.shares->occurrence_not_a_probability
-             ? "<p class=\"note\">No shares of E: PR(OCCUR) is not a probability.</p>"
-             : "<p class=\"note\">No shares of E: it has no variance.</p>";
+// The swing of the mean as each factor moves, and the variance shares (when asked), side
+// by side, each sorted, closing the region's charts.
+std::string HtmlWriter::sensitivity_part(const Entry& e) const {
+  const Report& r = e.report;
+  std::string s = "<div class=\"side\">";
+  s += figure(tornado_svg(swings_chart(r)), chart_file(swings_name(e.chart)),
+              "The mean of E, each factor at its lower or upper point, the rest at their means.");
+  if (r.shares) {
+    s += figure(bar_svg(shares_chart(r)), chart_file(shares_name(e.chart)),
+                "The variance share of each input alone, and of their interaction.");
+  }
+  s += "</div></div>\n";  // the pair, the charts
+  if (r.shares) {
+    if (!r.shares->conditional) s += "<p class=\"note\">No shares of U: it has no variance.</p>";
+    if (!r.shares->unconditional) {
+      s += r.shares->occurrence_not_a_probability
+               ? "<p class=\"note\">No shares of E: PR(OCCUR) is not a probability.</p>"
+               : "<p class=\"note\">No shares of E: it has no variance.</p>";
+    }
   }
   return s;
-}
-
-std::string HtmlWriter::totals_section(const Total& t, std::size_t n) const {
-  const std::string chart = n == 1 ? "totals" : "totals-" + std::to_string(n);
-  std::string s = "<section class=\"totals\" id=\"totals-" + std::to_string(n) + "\">\n";
-  s += "<h2>Totals of " + std::to_string(t.regions.size()) + " regions</h2>\n";
-  s += totals_regions_table(t);
-  s += figure(cumulative_svg(totals_chart(t)), chart_file(chart),
-              "Cumulative probability of the total: the Pearson curve and one simulated "
-              "curve per dependence; a simulated total's chance of zero as its bar at zero.");
-  s += "<h3>Moments of the total</h3>\n<table><tbody>";
-  moments_rows(s, t.moments,
-               [](std::string q) { return totals_key(Table::totals_moments, "unconditional", std::move(q)); },
-               nullptr, {});
-  s += "</tbody></table>\n";
-  s += totals_percentiles_table(t);
-  for (const Dependence& d : t.simulated) {
-    const std::string name = dependence_name(d);
-    if (d.table.largest_change) {
-      s += "<p class=\"note\">" + escaped(name) +
-           ": the correlations were replaced by the nearest correlation matrix, the largest "
-           "change " +
-           span(*d.table.largest_change,
-                totals_key(Table::totals_simulated, name, "largest change of a correlation"), 3) +
-           ".</p>";
-    }
-    s += check_note(
-        d.check,
-        [&](std::string q) {
-          return totals_key(Table::pearson_check, "totals simulated: " + name, std::move(q));
-        },
-        "simulated, " + name);
-  }
-  return s + "</section>\n";
-}
-
-std::string HtmlWriter::totals_regions_table(const Total& t) {
-  std::string s =
-      "<table><thead><tr><th></th><th class=\"n\">mean, t</th><th class=\"n\">chance of "
-      "none</th><th class=\"n\">5 %</th><th class=\"n\">50 %</th><th class=\"n\">95 %</th>"
-      "</tr></thead><tbody>";
-  for (const RegionFigures& g : t.regions) {
-    // The simulated figures when there are any, else those of the Pearson curve.
-    const bool simulated = g.simulated.has_value();
-    const Figures& f = simulated ? g.simulated->unconditional : g.pearson.unconditional;
-    const std::string item = simulated ? "simulated, unconditional" : "pearson, unconditional";
-    const auto key = [&](const char* q, std::optional<double> level = {}) {
-      return Key{g.region.number, 0, 0, Table::totals_regions, item, q, level};
-    };
-    s += "<tr><th>" + region_heading(g.region) + "</th>" + td(f.mean, key("mean")) +
-         (f.prob_none ? td(*f.prob_none, key("probability of no endowment")) : "<td></td>");
-    for (std::size_t i = 0; i < 3; ++i) s += td(f.points[i], key("tons", kFigureLevels[i]));
-    s += "</tr>";
-  }
-  const auto points = [&](const Levels& x, Table table, const std::string& item) {
-    std::string cells;
-    for (const double p : kPoints) {
-      const auto j = level_index(t.levels, p);
-      cells += j ? td(x[*j], totals_key(table, item, "tons", decimal_level(*j))) : "<td></td>";
-    }
-    return cells;
-  };
-  s += "<tr><th>total, Pearson</th>" +
-       td(t.moments.mean, totals_key(Table::totals_moments, "unconditional", "mean")) +
-       "<td></td>" + points(t.pearson, Table::totals_pearson_percentiles, "") + "</tr>";
-  for (const Dependence& d : t.simulated) {
-    const std::string name = dependence_name(d);
-    const auto key = [&](const char* q) { return totals_key(Table::totals_simulated, name, q); };
-    s += "<tr><th>total, simulated, " + escaped(name) + "</th>" +
-         (d.table.mean ? td(*d.table.mean, key("mean")) : "<td></td>") +
-         (d.table.prob_zero ? td(*d.table.prob_zero, key("probability of zero")) : "<td></td>") +
-         points(d.table.x, Table::totals_simulated, name) + "</tr>";
-  }
-  s += "</tbody><caption>A region's chance of none is 1 − PO and its points are the Pearson "
-       "percentiles of U; the total's points are those of its table, its chance of zero "
-       "that of the simulated totals.</caption></table>\n";
-  return s;
-}
-
-std::string HtmlWriter::totals_percentiles_table(const Total& t) {
-  std::string s =
-      "<h3>Percentiles of the total</h3>\n<table><thead><tr><th class=\"n\">level</th>"
-      "<th class=\"n\">Pearson, tons</th>";
-  for (const Dependence& d : t.simulated) {
-    const Key trials = totals_key(Table::totals_simulated, dependence_name(d), "trials");
-    s += "<th class=\"n\">" + escaped(dependence_name(d)) + "<br><small>" +
-         number_element("span", static_cast<double>(d.table.trials), 5, {}, key_text(trials)) +
-         " trials</small></th>";
-  }
-  s += "</tr></thead><tbody>";
-  for (std::size_t j = 0; j < t.levels.size(); ++j) {
-    const double p = decimal_level(j);
-    s += "<tr>" + level_cell(p) +
-         td(t.pearson[j], totals_key(Table::totals_pearson_percentiles, "", "tons", p));
-    for (const Dependence& d : t.simulated) {
-      const std::string name = dependence_name(d);
-      const auto key = [&](const char* q) { return totals_key(Table::totals_simulated, name, q, p); };
-      s += "<td class=\"n\">" + span(d.table.x[j], key("tons")) + "<br><small>" +
-           span(d.table.low[j], key("ci low")) + " – " + span(d.table.high[j], key("ci high")) +
-           "</small></td>";
-    }
-    s += "</tr>";
-  }
-  s += "</tbody>";
-  if (!t.simulated.empty()) {
-    s += "<caption>Under each simulated total its 95 % interval, distribution-free, from the "
-         "order statistics.</caption>";
-  }
-  return s + "</table>\n";
 }
 
 std::string HtmlWriter::run_section() const {
-  const auto whole = [](std::uint64_t v, const char* quantity) {
-    const std::string text = std::to_string(v);
-    return "<span data-value=\"" + text + "\" data-key=\"" +
-           escaped(key_text(totals_key(Table::run, "", quantity))) + "\">" + text + "</span>";
+  const auto number = [](std::uint64_t v, const char* quantity) {
+    return whole(static_cast<double>(v), totals_key(Table::run, "", quantity));
   };
-  std::string s = "<section class=\"run\" id=\"run\">\n<h2>The run</h2>\n<dl class=\"figures\">";
-  s += "<dt>version</dt><dd>" + escaped(run_.version) + "</dd>";
-  s += "<dt>started</dt><dd>" + escaped(run_.started) + "</dd>";
-  s += "<dt>options</dt><dd>";
+  std::string s = "<section class=\"run\" id=\"run\">\n<h2>The run</h2>\n<p class=\"record\">";
+  s += "version " + escaped(run_.version) + " · started " + escaped(run_.started) + " · seed " +
+       number(run_.seed, "seed") + " · simulated trials " + number(run_.trials, "trials") +
+       " · threads " + number(run_.threads, "threads") + "<br>options ";
   if (run_.options.empty()) s += "none";
   for (std::size_t i = 0; i < run_.options.size(); ++i) {
     s += (i > 0 ? " " : "") + std::string("<code>") + escaped(run_.options[i]) + "</code>";
   }
-  s += "</dd>";
-  s += "<dt>seed</dt><dd>" + whole(run_.seed, "seed") + "</dd>";
-  s += "<dt>simulated trials</dt><dd>" + whole(run_.trials, "trials") + "</dd>";
-  s += "<dt>threads</dt><dd>" + whole(run_.threads, "threads") + "</dd>";
   if (!interrupted_.empty()) {
-    s += "<dt>interrupted</dt><dd>by " + escaped(interrupted_) +
-         ": the page holds what was reported before</dd>";
+    s += "<br>interrupted by " + escaped(interrupted_) + ": the page holds what was reported before";
   }
-  return s + "</dl>\n</section>\n";
+  return s + "</p>\n</section>\n";
 }
 
 void HtmlWriter::finish() {
@@ -677,12 +1054,16 @@ void HtmlWriter::finish() {
   finished_ = true;
   std::vector<std::pair<std::string, std::string>> charts;  // file name, SVG
   for (const Entry& e : reports_) {
-    charts.emplace_back(e.chart, cumulative_svg(region_chart(e.report)));
-    if (e.report.shares) charts.emplace_back(e.shares_chart, bar_svg(shares_chart(e.report)));
+    const Report& r = e.report;
+    charts.emplace_back(e.chart, exceedance_svg(region_chart(r)));
+    if (r.simulated && r.simulated_figures && r.simulated->log_density) {
+      charts.emplace_back(density_name(e.chart), density_svg(density_chart(r)));
+    }
+    charts.emplace_back(swings_name(e.chart), tornado_svg(swings_chart(r)));
+    if (r.shares) charts.emplace_back(shares_name(e.chart), bar_svg(shares_chart(r)));
   }
   for (std::size_t i = 0; i < totals_.size(); ++i) {
-    charts.emplace_back(i == 0 ? "totals" : "totals-" + std::to_string(i + 1),
-                        cumulative_svg(totals_chart(totals_[i])));
+    charts.emplace_back(totals_name(i + 1), exceedance_svg(totals_chart(totals_[i])));
   }
   // The charts and the page are all written before any is put in place: a chart that
   // cannot be written fails the page (its caption names it), and the page its charts.

@@ -1,9 +1,14 @@
 // The results as one report page: a self-contained HTML file (inline CSS and inline SVG,
 // no script, nothing loaded from elsewhere) that reads offline and prints on A4 and Letter.
-// One section per report, headed by the region's name, with its figures, its input factors,
-// moments and percentile tables, its cumulative-probability chart and its variance shares;
-// the totals with one curve per dependence; the run record. Every number shown keeps its
-// full value in a data-value attribute written as the CSV writes it.
+// At the top one summary table of every region and each total; then the totals, with the
+// regions as they enter them, one curve per dependence and the correlations used; then one
+// section per report, headed by the region's name, with its figures, its exceedance curve,
+// its input factors, moments and percentile tables, the swing of its mean and its variance
+// shares; the run record. Every figure of a region is of the unconditional endowment E
+// unless labelled "where a deposit occurs", and with a simulation the simulated figures
+// lead and the Pearson curve's follow as its approximation. Every number shown keeps its
+// full value in a data-value attribute written as the CSV writes it, and the key of its
+// CSV row in data-key.
 //
 // The records are collected as they come and the page is written at finish(), so a run cut
 // short by an input error still leaves a page of everything reported before it. The charts
@@ -37,7 +42,8 @@ class HtmlWriter : public Sink {
   static std::string chart_file_name(std::string_view page, std::string_view chart);
   // Whether a file name (a path's last component) is one chart_file_name gives for the
   // page: PAGE-region-N.svg, PAGE-region-N-K.svg (the K-th report of region N), each also
-  // with -shares before .svg (its variance shares), PAGE-totals.svg and PAGE-totals-K.svg.
+  // with -swings, -shares or -density before .svg (the swing of its mean, its variance
+  // shares, its simulated density), PAGE-totals.svg and PAGE-totals-K.svg.
   static bool is_chart_file_name(std::string_view page, std::string_view name);
   // The longest of them in a session of 50 regions, each reported at most 9999 times.
   static std::string longest_chart_file_name(std::string_view page);
@@ -48,21 +54,25 @@ class HtmlWriter : public Sink {
  private:
   struct Entry {
     Report report;
-    std::string chart, shares_chart;           // names of its charts ("region-1", ...)
+    // The names of its charts: "region-1", and that with "-density", "-swings", "-shares".
+    std::string chart;
   };
   // The sections of the page, in its order, and their parts.
   std::string head() const;
   std::string contents() const;
+  std::string summary_section() const;
+  std::string totals_section(const Total& t, std::size_t n) const;
+  static std::string close_note(const Total& t);
+  static std::string totals_figures_table(const Total& t);
+  static std::string correlation_tables(const Total& t);
+  static std::string totals_percentiles_table(const Total& t);
   std::string report_section(const Entry& e, std::size_t n) const;
   static std::string report_figures(const Report& r);
   static std::string factors_table(const Report& r);
   static std::string laws_table(const Report& r);
   static std::string moments_table(const Report& r);
   static std::string percentiles_table(const Report& r);
-  std::string shares_part(const Report& r, const std::string& chart) const;
-  std::string totals_section(const Total& t, std::size_t n) const;
-  static std::string totals_regions_table(const Total& t);
-  static std::string totals_percentiles_table(const Total& t);
+  std::string sensitivity_part(const Entry& e) const;
   std::string run_section() const;
   std::string chart_file(const std::string& chart) const;  // its name beside the page
 

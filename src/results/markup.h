@@ -8,6 +8,10 @@
 
 namespace endow::results {
 
+// The significant digits of every chance shown (of no endowment, of zero, of exceeding the
+// mean), on the page and in its charts alike, so that one chance reads the same everywhere.
+inline constexpr int kChanceDigits = 3;
+
 // Text from outside (region names, options, the pairs file's names) as valid UTF-8 that XML
 // allows: bytes that are not UTF-8, and U+FFFE and U+FFFF, as U+FFFD; a character cut short
 // by the end of the text (a name cut to 20 bytes inside it) left out. The console keeps the

@@ -251,7 +251,7 @@ TEST(Files, Table) {
   const std::string stop = golden("start_stop");
   const std::string three = golden("three_regions");
   const std::string long_name = std::string(251, 'n') + ".csv";    // 255 bytes
-  const std::string long_page = std::string(240, 'p') + ".html";   // charts of 266 bytes
+  const std::string long_page = std::string(240, 'p') + ".html";   // charts of 267 bytes
   const auto old = [](std::vector<std::string> names) {
     return [names](const Folder& f) {
       for (const std::string& n : names) f.write(n, "old\n");
@@ -310,7 +310,7 @@ TEST(Files, Table) {
        {{long_name, kCsvHead}, {"s", "=S\n"}}},
       {"a page whose charts' names are too long", nullptr, {{"--html=" + long_page}, stop}, 2,
        "endow: the name of the page '" + long_page + "' of --html leaves no room for the names of its charts: '" +
-           std::string(240, 'p') + "-region-50-9999-shares.svg' would be longer than the 255 bytes a file name may have" + kHint,
+           std::string(240, 'p') + "-region-50-9999-density.svg' would be longer than the 255 bytes a file name may have" + kHint,
        {}},
       {"a temporary file left by a killed run", [](const Folder& f) { f.write(results::OutputFile::temporary_name("x.csv"), std::string(100000, '\x01')); },
        {{"--csv=x.csv"}, stop}, 0, "", {{"x.csv", "!\x01"}}},
@@ -440,7 +440,7 @@ TEST(Files, ASignalEndsALongSimulation) {
     EXPECT_TRUE(csv.ends_with("0,,,1,factor,AREA,truncation applied,,flag,1,\n" + kLastRow + name + "\n"))
         << csv.substr(csv.size() - 200);
     EXPECT_EQ(csv.find("simulated"), std::string::npos) << "the report was never made";
-    EXPECT_NE(read_file(f / "x.html").find("<dt>interrupted</dt><dd>by " + name), std::string::npos);
+    EXPECT_NE(read_file(f / "x.html").find("interrupted by " + name), std::string::npos);
     EXPECT_EQ(read_file(f / "s"), "A\n100 250 600\nU\n");
     EXPECT_TRUE(read_file(f / "out.txt").ends_with("TO  8.53204E+02\r\n\r\nENTER TASK ? \r\n"))
         << "the prompt of the report, then nothing";

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The report page in a real browser. Runs the program on a session with the simulation,
 the variance shares and totals under dependence, writing --csv and --html, and renders the
-page in headless Chromium: the screenshot is not blank and shows the chart (pixels of the
-Pearson curve's colour across the plot), and the DOM holds the numbers of the CSV (every
-data-value is a value of the CSV, every percentile and total of the CSV is a data-value),
-the region name with markup in it as typed. A session that ends in an input error leaves a
-CSV and a page with every region reported before the error.
+page in headless Chromium: the screenshot is not blank and shows the exceedance chart
+(pixels of the curves' colours across the plot), and the DOM holds the numbers of the CSV
+(every data-value is a value of the CSV, every percentile, figure, total, swing and
+correlation of the CSV is on the page by its key), the summary table first, the units
+named and never "t" alone, the region name with markup in it as typed; the page prints on
+fewer sheets than it has sections. Without the simulation a J-shaped Pearson curve has its
+note and a curve that is not has none. A session that ends in an input error leaves a CSV
+and a page with every region reported before the error.
 
 Usage: browser_check.py ENDOW GOLDEN_DIR WORK_DIR. Exit status 0 when it passes, 1 when a
 check fails, 77 (skipped) when no Chromium is found (ENDOW_CHROMIUM, or on PATH)."""
 
 import csv
+import html.parser
 import os
 import re
 import shutil
@@ -67,12 +71,37 @@ def keyed_values(dom):
     return re.findall(r'data-value="([^"]*)" data-key="([^"]*)"', dom)
 
 
+class _Text(html.parser.HTMLParser):
+    """The text a reader sees: every character datum outside style elements."""
+
+    def __init__(self):
+        super().__init__()
+        self.parts, self._style = [], 0
+
+    def handle_starttag(self, tag, attrs):
+        self._style += tag == "style"
+
+    def handle_endtag(self, tag):
+        self._style -= tag == "style"
+
+    def handle_data(self, data):
+        if not self._style:
+            self.parts.append(data)
+
+
+def visible_text(dom):
+    parser = _Text()
+    parser.feed(dom)
+    return " ".join(parser.parts)
+
+
 def near(pixel, colour, tolerance=48):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
 def screenshot_checks(chromium, page, png):
-    page_render.screenshot(chromium, page, png)
+    # Tall enough to hold the summary, the totals' table and their exceedance chart.
+    page_render.screenshot(chromium, page, png, height=2600)
     with open(png, "rb") as f:
         width, height, rows = page_render.decode_png(f.read())
     pixels = width * height
@@ -122,11 +151,28 @@ def main():
           "every keyed number of the DOM is its CSV row's value (%d): %s" % (len(keyed), "; ".join(wrong[:5])))
     shown_keys = {k for _, k in keyed}
     tables = {"pearson percentiles", "simulated percentiles",
-              "totals pearson percentiles", "totals simulated"}
+              "totals pearson percentiles", "totals simulated", "figures", "totals figures",
+              "totals regions", "mean swings", "correlation matrix"}
     wanted = [row for row in rows[1:] if row[4] in tables and row[6] != "j-shaped curve"]
     missing = [key_of(row) for row in wanted if key_of(row) not in shown_keys]
-    check(len(wanted) > 400 and not missing,
-          "every percentile and total of the CSV is in the DOM by its key (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
+    check(len(wanted) > 550 and not missing,
+          "every percentile, figure, total, swing and correlation of the CSV is in the DOM by "
+          "its key (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
+    # The summary first: the page's first table is the summary's, before any section of a
+    # region or of the totals.
+    summary = dom.find('<section class="summary"')
+    first_table = dom.find("<table")
+    check(0 <= summary < first_table < dom.find("</section>", summary) and
+          first_table < dom.find('<section class="report"') and first_table < dom.find('<section class="totals"'),
+          "the summary table is the first table of the page")
+    # Each region's exceedance chart and the totals' are in the DOM with their curves.
+    for section in re.findall(r'<section class="(?:report|totals)".*?</section>', dom, re.S):
+        check(re.search(r'<svg[^>]*>.*?Chance of at least x tons.*?<polyline class="curve"', section, re.S),
+              "the exceedance chart of section %s" % section[:60])
+    text = visible_text(dom)
+    check("tons of U3O8" in text, "the units are named")
+    alone = re.findall(r"(?<![\w'’.])t(?![\w'’])", text)
+    check(not alone, "no \"t\" alone as a unit (%d)" % len(alone))
     check(dom.count("<svg") >= 5, "the DOM holds the charts inline (%d)" % dom.count("<svg"))
     # The name as typed: text in the DOM (serialized escaped again), never an element.
     check('<span class="number">Region 2</span> SOUTH &lt;b&gt;&amp;"x\'</h2>' in dom,
@@ -140,15 +186,29 @@ def main():
             except ElementTree.ParseError as e:
                 check(False, "%s is well-formed XML: %s" % (svg, e))
     check(sorted(f for f in os.listdir(folder) if f.endswith(".svg")) ==
-          ["page-region-1-shares.svg", "page-region-1.svg", "page-region-2-shares.svg",
-           "page-region-2.svg", "page-totals.svg"], "the charts' files beside the page")
+          ["page-region-1-shares.svg", "page-region-1-swings.svg", "page-region-1.svg",
+           "page-region-2-shares.svg", "page-region-2-swings.svg", "page-region-2.svg",
+           "page-totals.svg"], "the charts' files beside the page")
     pdf = os.path.join(folder, "page.pdf")
     page_render.print_to_pdf(chromium, page, pdf)
     with open(pdf, "rb") as f:
         printed = f.read()
     pages = len(re.findall(rb"/Type\s*/Page[^s]", printed))
-    check(printed.startswith(b"%PDF") and pages >= 4,
-          "the page prints: a section to a sheet (%d sheets)" % pages)
+    sections = dom.count("<section")
+    check(printed.startswith(b"%PDF") and 0 < pages < sections,
+          "the page prints on fewer sheets than its sections, none forced onto a sheet of its "
+          "own (%d sheets, %d sections)" % (pages, sections))
+
+    # Without the simulation the Pearson curve is the page's answer: a J-shaped one (the
+    # region of dependence.in) is flagged beside its table, one that is not (one_region.in) is not.
+    for name, shaped in (("dependence", True), ("one_region", False)):
+        with open(os.path.join(golden, name + ".in"), encoding="utf-8") as f:
+            status, folder, page, table = session(endow, work, "plain_" + name, f.read(), [])
+        dom = page_render.dump_dom(chromium, page)
+        flagged = [row for row in csv_rows(table)[1:] if row[6] == "j-shaped curve" and row[9] == "1"]
+        check(status == 0 and bool(flagged) == shaped and
+              ('class="note j-shaped"' in dom) == shaped and dom.count('class="note j-shaped"') == len(flagged),
+              "%s: the J-shaped note %s" % (name, "shown" if shaped else "absent"))
 
     # An input error in the second region: the first is on the page and in the CSV.
     status, folder, page, table = session(endow, work, "input_error",

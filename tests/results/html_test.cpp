@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -119,7 +121,9 @@ TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
   const std::set<std::string> tables{"pearson percentiles", "simulated percentiles",
                                      "totals pearson percentiles",
                                      "totals simulated", "endowment moments", "summary",
-                                     "sensitivity shares", "totals moments", "pearson check"};
+                                     "sensitivity shares", "totals moments", "pearson check",
+                                     "figures", "totals figures", "totals regions",
+                                     "mean swings", "correlation matrix"};
   int checked = 0;
   for (const auto& row : rows) {
     if (!tables.count(row[testing::kTable])) continue;
@@ -131,7 +135,7 @@ TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
     EXPECT_TRUE(shown.count(testing::key_of(row))) << testing::key_of(row) << " is not on the page";
     ++checked;
   }
-  EXPECT_GT(checked, 400);
+  EXPECT_GT(checked, 550);
 }
 
 // The value of CSV rows by their table, item and quantity, in the CSV's order.
@@ -161,43 +165,269 @@ std::vector<std::pair<double, double>> polyline(const std::string& svg, const st
   return out;
 }
 
-// The charts draw the numbers of the records: the region's curves at the unconditional
-// probabilities over the tons of its tables, its bar of no endowment at 1 - PO, and the
-// totals' bars at the chance of zero of each simulated total.
+// The text a reader sees: the page without its style, its tags and its entities' markup.
+std::string visible_text(std::string page) {
+  if (const std::size_t at = page.find("<style>"); at != std::string::npos) {
+    page.erase(at, page.find("</style>") - at);
+  }
+  static const std::regex tag("<[^>]*>");
+  return std::regex_replace(page, tag, " ");
+}
+
+// The page leads with one summary table, before the totals and the regions: every region
+// and each total on the unconditional basis, by the simulation when there is one and by the
+// Pearson approximation otherwise; every figure the page labels as where a deposit occurs
+// is on a row that says so; the units are named, never "t" alone.
+TEST(HtmlResults, TheSummaryFirstOnOneBasis) {
+  const struct {
+    std::vector<std::string> options;
+    std::string item;
+  } cases[] = {{{}, "pearson, unconditional"},
+               {{"--simulate=1000", "--seed=3"}, "simulated, unconditional"}};
+  for (const auto& c : cases) {
+    const Session s(read_file(kGolden + "/dependence.in"), c.options, "summary");
+    ASSERT_EQ(s.status, 0) << s.err;
+    const std::size_t summary = s.page.find("<section class=\"summary\"");
+    const std::size_t end = s.page.find("</section>", summary);
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_GT(s.page.find("<table"), summary);
+    EXPECT_LT(s.page.find("<table"), end);
+    EXPECT_LT(end, s.page.find("<section class=\"totals\""));
+    EXPECT_LT(s.page.find("<section class=\"totals\""), s.page.find("<section class=\"report\""));
+    const std::string part = s.page.substr(summary, end - summary);
+    for (const char* region : {"1", "2", "3"}) {
+      EXPECT_NE(part.find("data-key=\"" + std::string(region) + "|||totals regions|" + c.item + "|mean|\""),
+                std::string::npos)
+          << region << " " << c.item;
+    }
+    EXPECT_NE(part.find("|||totals figures|pearson|mean|"), std::string::npos);
+    EXPECT_EQ(part.find("where a deposit occurs|"), std::string::npos) << "one basis";
+    EXPECT_EQ(part.find("conditional|"), part.find("unconditional|") + 2) << "no figure of U";
+    // A row holding a figure where a deposit occurs says so.
+    static const std::regex row("<tr[ >].*?</tr>");
+    for (std::sregex_iterator it(s.page.begin(), s.page.end(), row), stop; it != stop; ++it) {
+      const std::string r = it->str();
+      if (r.find("where a deposit occurs|") == std::string::npos) continue;
+      EXPECT_NE(visible_text(r).find("where a deposit occurs"), std::string::npos) << r.substr(0, 300);
+    }
+    const std::string text = visible_text(s.page);
+    EXPECT_NE(text.find("tons of U3O8"), std::string::npos);
+    static const std::regex alone(R"((^|[^\w'.])t([^\w']|$))");
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(text, m, alone)) << "\"t\" alone: ..." << m.prefix().str().substr(
+        m.prefix().length() > 80 ? m.prefix().length() - 80 : 0);
+  }
+}
+
+// Without the simulation the Pearson curve is the page's answer: a J-shaped one (the region
+// of dependence.in) has its note beside the figures, one that is not (one_region.in) none.
+TEST(HtmlResults, AJShapedCurveIsFlagged) {
+  const struct {
+    const char* session;
+    int notes;
+  } cases[] = {{"dependence", 1}, {"one_region", 0}};
+  for (const auto& c : cases) {
+    const Session s(read_file(kGolden + "/" + c.session + ".in"), {}, "jshaped");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(csv_values_of(s.csv, "pearson percentiles", "", "j-shaped curve"),
+              std::vector<std::string>{c.notes ? "1" : "0"})
+        << c.session;
+    int notes = 0;
+    for (std::size_t at = s.page.find("class=\"note j-shaped\""); at != std::string::npos;
+         at = s.page.find("class=\"note j-shaped\"", at + 1)) {
+      ++notes;
+      EXPECT_NE(s.page.find("Cite its low points with care", at), std::string::npos);
+    }
+    EXPECT_EQ(notes, c.notes) << c.session;
+  }
+}
+
+// Each chance (of no endowment, of zero, of exceeding the mean) reads the same wherever the
+// page or a chart shows it.
+TEST(HtmlResults, OneChanceReadsTheSameEverywhere) {
+  const Session s(read_file(kGolden + "/dependence.in"),
+                  std::vector<std::string>(std::begin(kDependenceOptions), std::end(kDependenceOptions)),
+                  "chances");
+  ASSERT_EQ(s.status, 0) << s.err;
+  std::string all = s.page;
+  for (const std::string& name : s.files()) {
+    if (name.ends_with(".svg")) all += read_file(s.dir / name);
+  }
+  static const std::regex element(R"~(data-value="([^"]*)" data-key="[^"]*\|(probability of no endowment|probability of zero|probability of exceeding the mean)\|">([^<]*)<)~");
+  std::map<std::string, std::set<std::string>> shown;
+  int count = 0;
+  for (std::sregex_iterator it(all.begin(), all.end(), element), end; it != end; ++it) {
+    shown[(*it)[1].str()].insert((*it)[3].str());
+    ++count;
+  }
+  EXPECT_GT(count, 30);
+  for (const auto& [value, texts] : shown) {
+    EXPECT_EQ(texts.size(), 1u) << value << ": " << *texts.begin() << " and " << *texts.rbegin();
+  }
+  // The region's chance of nothing, in its figures, its moments, the summary, the totals
+  // and its chart.
+  int n = 0;
+  for (std::size_t at = all.find(">0.263<"); at != std::string::npos; at = all.find(">0.263<", at + 1)) ++n;
+  EXPECT_GE(n, 5);
+}
+
+// Each region enters the total with its factors at its close: the sentence names the
+// report equal to them, or says there is none.
+TEST(HtmlResults, TheTotalsNameWhatEachRegionEntersWith) {
+  const Session s(read_file(kGolden + "/dependence.in"), {}, "close");
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.page.find("region 1 NORTH BASIN with those of report <span data-value=\"1\" "
+                        "data-key=\"1|||totals regions||report|\">1</span>; region 2 SOUTH RANGE "
+                        "and region 3 WEST with theirs as last entered"),
+            std::string::npos);
+}
+
+// The swing of the mean and the variance shares are drawn sorted: the widest swing first,
+// the largest share of E first and the interaction last.
+TEST(HtmlResults, SwingsAndSharesSorted) {
+  const Session s(read_file(kGolden + "/dependence.in"), {"--simulate=1000", "--sensitivity"}, "sorted");
+  ASSERT_EQ(s.status, 0) << s.err;
+  const auto labels = [](const std::string& svg) {
+    static const std::regex label(R"~(text-anchor="end" font-size="11">([^<]*)</text>)~");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), label), end; it != end; ++it) {
+      out.push_back((*it)[1].str());
+    }
+    return out;
+  };
+  const auto unescape = [](std::string t) {
+    for (std::size_t at; (at = t.find("&amp;")) != std::string::npos;) t.replace(at, 5, "&");
+    return t;
+  };
+  std::vector<std::pair<double, std::string>> swings, shares;
+  for (const char* item : {"AREA", "FRACTION", "TONNAGE", "% GRADE", "PR(OCCUR)"}) {
+    const double low = std::stod(csv_values_of(s.csv, "mean swings", item, "mean at the lower point").at(0));
+    const double high = std::stod(csv_values_of(s.csv, "mean swings", item, "mean at the upper point").at(0));
+    swings.emplace_back(-std::fabs(high - low), item);
+    shares.emplace_back(-std::stod(csv_values_of(s.csv, "sensitivity shares", "unconditional", item).at(0)), item);
+  }
+  std::sort(swings.begin(), swings.end());
+  std::sort(shares.begin(), shares.end());
+  std::vector<std::string> swing_order, share_order;
+  for (const auto& w : swings) swing_order.push_back(w.second);
+  for (const auto& w : shares) share_order.push_back(w.second);
+  share_order.push_back("interaction");
+  std::vector<std::string> drawn;
+  for (const std::string& l : labels(read_file(s.dir / "page-region-1-swings.svg"))) drawn.push_back(unescape(l));
+  EXPECT_EQ(drawn, swing_order);
+  drawn.clear();
+  for (const std::string& l : labels(read_file(s.dir / "page-region-1-shares.svg"))) drawn.push_back(unescape(l));
+  EXPECT_EQ(drawn, share_order);
+}
+
+// The simulated density of log tons is drawn when the records carry it, as a chart on the
+// page and a file beside it, and not otherwise.
+TEST(HtmlResults, TheDensityWhenTheSimulationGivesIt) {
+  const fs::path dir = fs::temp_directory_path() / ("endow_html_density_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const bool density : {false, true}) {
+    results::Report r;
+    r.number = 1;
+    r.region = {1, "ONE"};
+    r.po = 0.5;
+    for (std::size_t j = 0; j < 19; ++j) {
+      r.levels[j] = static_cast<float>((j + 1) / 20.0);
+      r.pearson[j] = 100.0 * static_cast<double>(j + 1);
+      r.unconditional_levels[j] = 0.5 + 0.5 * r.levels[j];
+    }
+    results::Simulated sim;
+    sim.trials = 1000;
+    sim.x = r.pearson;
+    sim.low = r.pearson;
+    sim.high = r.pearson;
+    if (density) sim.log_density = results::LogDensity{1.0, 0.5, {0.1, 0.4, 0.3, 0.05}};
+    r.simulated = sim;
+    r.simulated_figures = results::Basis{};
+    r.simulated_figures->unconditional.mean = 500;
+    const std::string page = (dir / "page.html").string();
+    {
+      results::HtmlWriter w(page, results::Run{});
+      w.report(r);
+      w.finish();
+    }
+    const std::string html = read_file(page);
+    EXPECT_EQ(html.find("<polyline class=\"density\"") != std::string::npos, density);
+    EXPECT_EQ(fs::exists(dir / "page-region-1-density.svg"), density);
+    if (density) {
+      // Four bins from 10^1 in steps of half a decade: a closed step line of 10 points.
+      const std::string svg = read_file(dir / "page-region-1-density.svg");
+      const std::size_t at = svg.find("<polyline class=\"density\"");
+      const std::size_t from = svg.find("points=\"", at) + 8;
+      const std::string list = svg.substr(from, svg.find('"', from) - from);
+      EXPECT_EQ(std::count(list.begin(), list.end(), ','), 10);
+      EXPECT_NE(html.find(svg.substr(svg.find("<svg"), 200)), std::string::npos);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// The y of a probability on the charts' probability axis (from 270 at 0 to 40 at 1).
+double y_of(double p) { return 270 - p * 230; }
+
+// The charts draw the numbers of the records: the region's exceedance curves at the
+// unconditional chance of exceeding the tons of its tables (1 minus the unconditional
+// level for the Pearson table, PO (1 - p) for the simulated one), its line of the chance of
+// any endowment at 1 - P(0) with P(0) in the legend; the totals' curves and each simulated
+// total's P(0).
 TEST(HtmlResults, TheChartsDrawTheRecords) {
   const Session s(read_file(kGolden + "/dependence.in"),
                   std::vector<std::string>(std::begin(kDependenceOptions), std::end(kDependenceOptions)),
                   "charts");
   ASSERT_EQ(s.status, 0) << s.err;
   const std::string region = read_file(s.dir / "page-region-1.svg");
-  const auto y_of = [](double p) { return 300 - p * 260; };  // the probability axis
   const auto uncond = csv_values_of(s.csv, "pearson percentiles", "", "unconditional probability");
   const auto pearson = csv_values_of(s.csv, "pearson percentiles", "", "tons");
   const auto simulated = csv_values_of(s.csv, "simulated percentiles", "", "tons");
+  const auto po = csv_values_of(s.csv, "endowment moments", "unconditional", "probability of occurrence");
   ASSERT_EQ(uncond.size(), 19u);
-  for (const auto& [colour, tons] : {std::pair{results::kPearsonColour, pearson},
-                                     std::pair{results::kSimulatedColour, simulated}}) {
+  ASSERT_EQ(po.size(), 1u);
+  std::vector<double> pearson_chance, simulated_chance;
+  for (std::size_t j = 0; j < 19; ++j) {
+    pearson_chance.push_back(1 - std::stod(uncond[j]));
+    simulated_chance.push_back(std::stod(po[0]) * (1 - (j + 1) / 20.0));
+  }
+  for (const auto& [colour, tons, chance] :
+       {std::tuple{results::kPearsonColour, pearson, pearson_chance},
+        std::tuple{results::kSimulatedColour, simulated, simulated_chance}}) {
     const auto points = polyline(region, colour);
     ASSERT_EQ(points.size(), 19u) << colour;
     for (std::size_t j = 0; j < 19; ++j) {
-      EXPECT_NEAR(points[j].second, y_of(std::stod(uncond[j])), 0.01) << colour << " " << j;
+      EXPECT_NEAR(points[j].second, y_of(chance[j]), 0.01) << colour << " " << j;
       if (j > 0) {  // the log axis: further right exactly where the tons are larger
         EXPECT_EQ(points[j].first > points[j - 1].first, std::stod(tons[j]) > std::stod(tons[j - 1]));
       }
     }
   }
-  const auto none = csv_values_of(s.csv, "endowment moments", "unconditional", "probability of no endowment");
+  const auto none = csv_values_of(s.csv, "figures", "simulated, unconditional", "probability of no endowment");
   ASSERT_EQ(none.size(), 1u);
   EXPECT_NE(region.find("P(0) = <tspan data-value=\"" + none[0] + "\""), std::string::npos);
-  EXPECT_NE(region.find("y=\"" + std::to_string(y_of(std::stod(none[0]))).substr(0, 5)), std::string::npos);
+  const std::size_t any = region.find("<line class=\"any\"");
+  ASSERT_NE(any, std::string::npos);
+  const std::string line = region.substr(any, region.find('>', any) - any);
+  char y[32];
+  std::snprintf(y, sizeof y, "y1=\"%.2f\"", y_of(1 - std::stod(none[0])));
+  EXPECT_NE(line.find(y), std::string::npos) << "the line at 1 - P(0): " << line;
+  // The mean of E marked, with its value and key.
+  const auto mean = csv_values_of(s.csv, "figures", "simulated, unconditional", "mean");
+  ASSERT_EQ(mean.size(), 1u);
+  EXPECT_NE(region.find("<line class=\"mean\""), std::string::npos);
+  EXPECT_NE(region.find("<tspan data-value=\"" + mean[0] + "\" data-key=\"1|1||figures|simulated, "
+                        "unconditional|mean|\""),
+            std::string::npos);
 
   const std::string totals = read_file(s.dir / "page-totals.svg");
   EXPECT_EQ(polyline(totals, results::kPearsonColour).size(), 19u);
   for (const char* dependence : {"fully dependent", "independent", "correlation 0.5", "pairs file"}) {
-    const auto zero = csv_values_of(s.csv, "totals simulated", dependence, "probability of zero");
+    const auto zero = csv_values_of(s.csv, "totals figures", std::string("simulated, ") + dependence,
+                                    "probability of no endowment");
     ASSERT_EQ(zero.size(), 1u) << dependence;
-    EXPECT_NE(totals.find("chance of zero, " + std::string(dependence) + ": <tspan data-value=\"" +
-                          zero[0] + "\""),
+    EXPECT_NE(totals.find(std::string(dependence) + "; P(0) = <tspan data-value=\"" + zero[0] + "\""),
               std::string::npos)
         << dependence;
   }
@@ -323,9 +553,11 @@ TEST(HtmlResults, TheChartsBesideThePage) {
   const Session s(read_file(kGolden + "/dependence.in"), {"--simulate=1000", "--sensitivity"},
                   "files");
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-shares.svg", "page-region-1.svg",
-                                                 "page-totals.svg", "page.html", "results.csv"}));
-  for (const char* name : {"page-region-1.svg", "page-totals.svg", "page-region-1-shares.svg"}) {
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-shares.svg", "page-region-1-swings.svg",
+                                                 "page-region-1.svg", "page-totals.svg", "page.html",
+                                                 "results.csv"}));
+  for (const char* name : {"page-region-1.svg", "page-totals.svg", "page-region-1-shares.svg",
+                           "page-region-1-swings.svg"}) {
     const std::string svg = read_file(s.dir / name);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=", 0), 0u) << name;
     // The file is the chart the page shows inline.
@@ -355,8 +587,10 @@ TEST(HtmlResults, RepeatedReportsAndTheRegionBeforeTheFirst) {
   // A report before the first region, then two of region 1: three sections, three charts.
   const Session s("A\n100 250 600\nU\nR\nONE\nU\nP\n0.5 0.8 0.9\nU\nS\n", {}, "repeat");
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-0.svg", "page-region-1-2.svg",
-                                                 "page-region-1.svg", "page.html", "results.csv"}));
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-0-swings.svg", "page-region-0.svg",
+                                                 "page-region-1-2-swings.svg", "page-region-1-2.svg",
+                                                 "page-region-1-swings.svg", "page-region-1.svg",
+                                                 "page.html", "results.csv"}));
   EXPECT_NE(s.page.find("Before the first region"), std::string::npos);
   EXPECT_NE(s.page.find("id=\"report-3\""), std::string::npos);
   EXPECT_NE(s.page.find("No totals were reported"), std::string::npos);
@@ -369,7 +603,8 @@ TEST(HtmlResults, AnInputErrorKeepsWhatWasReported) {
   EXPECT_EQ(s.page.find("TWO"), std::string::npos);
   EXPECT_NE(s.page.find("</html>\n"), std::string::npos);
   EXPECT_NE(s.csv.find("1,ONE,1,,pearson percentiles,,tons,"), std::string::npos);
-  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1.svg", "page.html", "results.csv"}));
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-swings.svg", "page-region-1.svg",
+                                                 "page.html", "results.csv"}));
 }
 
 TEST(HtmlResults, APageThatCannotBeCreatedIsAUsageError) {
@@ -396,35 +631,46 @@ TEST(HtmlResults, AUsageErrorLeavesNoFileBehind) {
   fs::remove_all(dir);
 }
 
-// The curve of the points that can sit on a log axis, and the bar of the chance of zero.
-TEST(HtmlResults, CumulativeChart) {
-  results::CumulativeChart c;
+// The curve of the points that can sit on the chart, the line of the chance of any
+// endowment at 1 - P(0), the decades labelled in one notation.
+TEST(HtmlResults, ExceedanceChart) {
+  results::ExceedanceChart c;
   c.title = "t";
   results::Curve k;
   k.name = "k";
   k.colour = "#123456";
-  k.x = {0, -1, std::numeric_limits<double>::quiet_NaN(), 10, 1000};
-  k.y = {0.1, 0.2, 0.3, 0.4, 0.5};
+  k.x = {0, -1, std::numeric_limits<double>::quiet_NaN(), 10, 1000, 100};
+  k.y = {0.5, 0.4, 0.3, 0.2, 0.1, 1.5};
   c.curves.push_back(k);
   const auto points = [](const std::string& svg) {
     const std::size_t at = svg.find("points=\"");
     const std::string list = svg.substr(at + 8, svg.find('"', at + 8) - at - 8);
     return std::count(list.begin(), list.end(), ',');
   };
-  std::string svg = results::cumulative_svg(c);
+  std::string svg = results::exceedance_svg(c);
   EXPECT_EQ(points(svg), 2);
-  EXPECT_EQ(svg.find("class=\"mass\""), std::string::npos) << "no chance of zero, no bar";
-  c.masses.push_back({"none", "#654321", 0.25});
-  svg = results::cumulative_svg(c);
-  EXPECT_NE(svg.find("class=\"mass\""), std::string::npos);
-  EXPECT_NE(svg.find("P(0) = <tspan data-value=\"0.25\">0.25</tspan>"), std::string::npos);
-  // The bar reaches 0.25 of the probability axis (from y 300 at 0 to y 40 at 1).
-  EXPECT_NE(svg.find("y=\"235.00\" width=\"8\" height=\"65.00\""), std::string::npos);
-  // The decades 10 to 1000 labelled.
-  EXPECT_NE(svg.find(">10</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
-  c.curves[0].x = {0, 0, 0, 0, 0};
-  EXPECT_NE(results::cumulative_svg(c).find("no positive tons to plot"), std::string::npos);
+  EXPECT_EQ(svg.find("class=\"any\""), std::string::npos) << "no chance of zero, no line";
+  c.any.push_back({"none", "#654321", 0.25, "k|"});
+  svg = results::exceedance_svg(c);
+  // At 0.75 of the probability axis (from y 270 at 0 to y 40 at 1).
+  EXPECT_NE(svg.find("class=\"any\" x1=\"60.00\" y1=\"97.50\""), std::string::npos);
+  EXPECT_NE(svg.find("P(0) = <tspan data-value=\"0.25\" data-key=\"k|\">0.25</tspan>"), std::string::npos);
+  // The decades 10 to 1000 labelled in plain digits with thousands separated.
+  EXPECT_NE(svg.find("class=\"tick\">10</text>"), std::string::npos);
+  EXPECT_NE(svg.find("class=\"tick\">1,000</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("<tspan dy="), std::string::npos) << "no power of ten";
+  c.curves[0].x = {0, 0, 0, 0, 0, 0};
+  EXPECT_NE(results::exceedance_svg(c).find("no positive tons to plot"), std::string::npos);
+}
+
+TEST(HtmlResults, TickTexts) {
+  const struct {
+    double v;
+    const char* out;
+  } cases[] = {{1, "1"},          {10, "10"},         {1000, "1,000"},     {100000, "100,000"},
+               {1e7, "10,000,000"}, {0.01, "0.01"},   {std::pow(10.0, -3), "0.001"},
+               {2500, "2,500"},     {0.30000000000000004, "0.3"}, {-5000, "−5,000"}, {0, "0"}};
+  for (const auto& c : cases) EXPECT_EQ(results::tick_text(c.v), c.out) << c.v;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The picture of the report page in the README: the page of the session
 tests/golden/dependence.in (simulated, with the variance shares and totals under
-dependence), rendered by the browser check's own renderer.
+dependence), rendered by the browser check's own renderer: the top of the page, its
+summary, the totals and their exceedance chart.
 
 Usage: page_picture.py ENDOW GOLDEN_DIR OUT.png"""
 
@@ -31,7 +32,7 @@ def main():
                             "--correlation-pairs=" + os.path.join(golden, "dependence_pairs.csv"),
                             "--html=" + page], stdin=session, stdout=subprocess.DEVNULL,
                            env=dict(os.environ, ENDOW_THREADS=""), check=True)
-        page_render.screenshot(chromium, page, out, width=1000, height=1300)
+        page_render.screenshot(chromium, page, out, width=1000, height=2300)
     print("wrote " + out)
     return 0
 
