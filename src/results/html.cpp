@@ -510,7 +510,8 @@ std::string HtmlWriter::longest_chart_file_name(std::string_view page) {
   return chart_file_name(page, "region-50-9999-density");
 }
 
-HtmlWriter::HtmlWriter(std::string path, const Run& run) : file_(std::move(path)), run_(run) {}
+HtmlWriter::HtmlWriter(std::string path, const Run& run)
+    : file_(std::move(path)), run_(run), spool_(file_.path()) {}
 
 void HtmlWriter::report(const Report& r) {
   Entry e;
@@ -518,10 +519,11 @@ void HtmlWriter::report(const Report& r) {
   // The charts are named after the region, and after the report's place among the
   // region's reports from the second one on.
   int earlier = 0;
-  for (const Entry& other : reports_) earlier += other.report.region.number == r.region.number;
+  for (const Digest& other : reports_) earlier += other.region.number == r.region.number;
   e.chart = "region-" + std::to_string(r.region.number);
   if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
-  reports_.push_back(std::move(e));
+  sections_.push_back(spool_.write(report_section(e, reports_.size() + 1)));
+  reports_.push_back(Digest{r.region, r.number, r.pearson_figures, r.simulated_figures});
 }
 
 void HtmlWriter::total(const Total& t) { totals_.push_back(t); }
@@ -530,10 +532,18 @@ std::string HtmlWriter::chart_file(const std::string& chart) const {
   return base_name(chart_file_name(file_.path(), chart));
 }
 
-std::string HtmlWriter::page() const {
+std::string HtmlWriter::chart_figure(const std::string& chart, const std::string& svg,
+                                     const std::string& caption, bool wide) {
+  charts_.push_back(Chart{chart, spool_.write(svg)});
+  return figure(svg, chart_file(chart), caption, wide);
+}
+
+std::string HtmlWriter::page() {
   std::string s = head() + contents() + summary_section();
+  const std::size_t charts = charts_.size();
   for (std::size_t i = 0; i < totals_.size(); ++i) s += totals_section(totals_[i], i + 1);
-  for (std::size_t i = 0; i < reports_.size(); ++i) s += report_section(reports_[i], i + 1);
+  charts_.resize(charts);  // the totals' charts are spooled again at finish()
+  for (const Spool::Piece& section : sections_) s += spool_.read(section);
   return s + run_section() + "</body>\n</html>\n";
 }
 
@@ -559,7 +569,7 @@ std::string HtmlWriter::contents() const {
   }
   for (std::size_t i = 0; i < reports_.size(); ++i) {
     s += "<li><a href=\"#report-" + std::to_string(i + 1) + "\">" +
-         escaped(region_text(reports_[i].report.region)) + "</a></li>";
+         escaped(region_text(reports_[i].region)) + "</a></li>";
   }
   s += "<li><a href=\"#run\">The run</a></li></ol></nav>\n";
   return s;
@@ -594,27 +604,27 @@ std::string HtmlWriter::summary_section() const {
   }
   // The regions reported that the total does not hold (all of them, without a total), each
   // as last reported, in the order of their first reports.
-  std::vector<const Report*> others;
-  for (const Entry& e : reports_) {
-    const int number = e.report.region.number;
+  std::vector<const Digest*> others;
+  for (const Digest& e : reports_) {
+    const int number = e.region.number;
     if (std::find(regions.begin(), regions.end(), number) != regions.end()) continue;
     const auto same = std::find_if(others.begin(), others.end(),
-                                   [&](const Report* o) { return o->region.number == number; });
+                                   [&](const Digest* o) { return o->region.number == number; });
     if (same == others.end()) {
-      others.push_back(&e.report);
+      others.push_back(&e);
     } else {
-      *same = &e.report;
+      *same = &e;
     }
   }
-  for (const Report* r : others) {
-    const bool sim = r->simulated_figures.has_value();
+  for (const Digest* r : others) {
+    const bool sim = r->simulated.has_value();
     FiguresRow row;
     row.label = region_heading(r->region) + "<br><small>as in report " +
                 std::to_string(r->number) + "</small>";
     row.method = sim ? "simulated" : std::string(kPearsonMethod);
-    row.figures = sim ? &r->simulated_figures->unconditional : &r->pearson_figures.unconditional;
+    row.figures = sim ? &r->simulated->unconditional : &r->pearson.unconditional;
     row.key = [r, item = figures_item(sim, true)](std::string q, std::optional<double> l) {
-      return report_key(*r, Table::figures, item, std::move(q), l);
+      return Key{r->region.number, r->number, 0, Table::figures, item, std::move(q), l};
     };
     row.dependence = "–";
     rows.push_back(std::move(row));
@@ -655,13 +665,13 @@ std::string HtmlWriter::summary_section() const {
   return s + "</section>\n";
 }
 
-std::string HtmlWriter::totals_section(const Total& t, std::size_t n) const {
+std::string HtmlWriter::totals_section(const Total& t, std::size_t n) {
   std::string s = "<section class=\"totals\" id=\"totals-" + std::to_string(n) + "\">\n";
   s += "<h2>Totals of " + std::to_string(t.regions.size()) + " regions</h2>\n";
   s += close_note(t);
   s += totals_figures_table(t);
   s += "<div class=\"charts\">";
-  s += figure(exceedance_svg(totals_chart(t)), chart_file(totals_name(n)),
+  s += chart_figure(totals_name(n), exceedance_svg(totals_chart(t)),
               "The chance of at least x tons of the total: one curve per dependence, each "
               "with its chance of any endowment as a dotted line; the mean (the same under "
               "every dependence) dashed.",
@@ -833,21 +843,21 @@ std::string HtmlWriter::totals_percentiles_table(const Total& t) {
   return s + ".</caption></table>\n";
 }
 
-std::string HtmlWriter::report_section(const Entry& e, std::size_t n) const {
+std::string HtmlWriter::report_section(const Entry& e, std::size_t n) {
   const Report& r = e.report;
   const bool sim = r.simulated && r.simulated_figures;
   std::string s = "<section class=\"report\" id=\"report-" + std::to_string(n) + "\">\n";
   s += "<h2>" + region_heading(r.region) + "</h2>\n";
   s += report_figures(r);
   s += "<div class=\"charts\">";
-  s += figure(exceedance_svg(region_chart(r)), chart_file(e.chart),
+  s += chart_figure(e.chart, exceedance_svg(region_chart(r)),
               "The chance of at least x tons (unconditional): " +
                   std::string(sim ? "simulated, the Pearson approximation dashed"
                                   : "the Pearson approximation") +
                   "; dotted, the chance of any endowment 1 − P(0); the mean dashed.",
               true);
   if (sim && r.simulated->log_density) {
-    s += figure(density_svg(density_chart(r)), chart_file(density_name(e.chart)),
+    s += chart_figure(density_name(e.chart), density_svg(density_chart(r)),
                 "The simulated density of log10 of the endowment where it is positive, scaled "
                 "by the chance of occurrence: its area is the chance of any endowment.");
   }
@@ -1010,13 +1020,13 @@ std::string HtmlWriter::percentiles_table(const Report& r) {
 
 // The swing of the mean as each factor moves, and the variance shares (when asked), side
 // by side, each sorted, closing the region's charts.
-std::string HtmlWriter::sensitivity_part(const Entry& e) const {
+std::string HtmlWriter::sensitivity_part(const Entry& e) {
   const Report& r = e.report;
   std::string s = "<div class=\"side\">";
-  s += figure(tornado_svg(swings_chart(r)), chart_file(swings_name(e.chart)),
+  s += chart_figure(swings_name(e.chart), tornado_svg(swings_chart(r)),
               "The mean of E, each factor at its lower or upper point, the rest at their means.");
   if (r.shares) {
-    s += figure(bar_svg(shares_chart(r)), chart_file(shares_name(e.chart)),
+    s += chart_figure(shares_name(e.chart), bar_svg(shares_chart(r)),
                 "The variance share of each input alone, and of their interaction.");
   }
   s += "</div></div>\n";  // the pair, the charts
@@ -1052,29 +1062,21 @@ std::string HtmlWriter::run_section() const {
 void HtmlWriter::finish() {
   if (finished_) return;
   finished_ = true;
-  std::vector<std::pair<std::string, std::string>> charts;  // file name, SVG
-  for (const Entry& e : reports_) {
-    const Report& r = e.report;
-    charts.emplace_back(e.chart, exceedance_svg(region_chart(r)));
-    if (r.simulated && r.simulated_figures && r.simulated->log_density) {
-      charts.emplace_back(density_name(e.chart), density_svg(density_chart(r)));
-    }
-    charts.emplace_back(swings_name(e.chart), tornado_svg(swings_chart(r)));
-    if (r.shares) charts.emplace_back(shares_name(e.chart), bar_svg(shares_chart(r)));
+  // The totals' sections first, so that their charts are spooled with the reports'.
+  std::string totals;
+  for (std::size_t i = 0; i < totals_.size(); ++i) totals += totals_section(totals_[i], i + 1);
+  // Each chart is put in place once it is whole, one at a time (a session of many reports
+  // has more charts than a process may hold files open); the page follows, so that its
+  // captions never name a chart that is not there.
+  for (const Chart& c : charts_) {
+    OutputFile f(chart_file_name(file_.path(), c.name));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    spool_.copy(c.svg, f);
+    f.commit();
   }
-  for (std::size_t i = 0; i < totals_.size(); ++i) {
-    charts.emplace_back(totals_name(i + 1), exceedance_svg(totals_chart(totals_[i])));
-  }
-  // The charts and the page are all written before any is put in place: a chart that
-  // cannot be written fails the page (its caption names it), and the page its charts.
-  std::vector<std::unique_ptr<OutputFile>> files;
-  for (const auto& [name, svg] : charts) {
-    files.push_back(std::make_unique<OutputFile>(chart_file_name(file_.path(), name)));
-    files.back()->write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    files.back()->write(svg);
-  }
-  file_.write(page());
-  for (const auto& f : files) f->commit();
+  file_.write(head() + contents() + summary_section() + totals);
+  for (const Spool::Piece& section : sections_) spool_.copy(section, file_);
+  file_.write(run_section() + "</body>\n</html>\n");
   file_.commit();
 }
 

@@ -10,17 +10,22 @@
 // full value in a data-value attribute written as the CSV writes it, and the key of its
 // CSV row in data-key.
 //
-// The records are collected as they come and the page is written at finish(), so a run cut
-// short by an input error still leaves a page of everything reported before it. The charts
-// are also written as SVG files beside the page, named after it (see chart_file_name).
+// A report's section and its charts are rendered as the report comes, each chart drawn once,
+// and kept in a temporary file of the run's own (a Spool) with what the summary needs of
+// the report, so that memory does not grow with the reports; the page is written at
+// finish(), the summary first, so a run cut short by an input error still leaves a page of
+// everything reported before it. The charts are also written as SVG files beside the page,
+// named after it (see chart_file_name).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "results/output_file.h"
 #include "results/records.h"
+#include "results/spool.h"
 
 namespace endow::results {
 
@@ -32,9 +37,9 @@ class HtmlWriter : public Sink {
   void report(const Report& r) override;
   void total(const Total& t) override;
   void interrupted(std::string_view signal) override { interrupted_ = signal; }
-  // Writes the page and its SVG files and renames them into place once all are written;
-  // one that cannot be created or written throws (FileError, OutputError) and none of
-  // those not yet in place is.
+  // Writes the charts, each put in place once it is whole, then the page; one that cannot be
+  // created or written throws (FileError, OutputError) and is not put in place, and neither
+  // is the page.
   void finish() override;
 
   // The file of a chart beside the page: the page's name without its extension, a dash and
@@ -48,8 +53,8 @@ class HtmlWriter : public Sink {
   // The longest of them in a session of 50 regions, each reported at most 9999 times.
   static std::string longest_chart_file_name(std::string_view page);
 
-  // The page as it stands (finish() writes this).
-  std::string page() const;
+  // The page as it stands (finish() writes this), for the tests.
+  std::string page();
 
  private:
   struct Entry {
@@ -57,28 +62,46 @@ class HtmlWriter : public Sink {
     // The names of its charts: "region-1", and that with "-density", "-swings", "-shares".
     std::string chart;
   };
+  // What the summary and the contents keep of a report once its section is spooled.
+  struct Digest {
+    RegionId region;
+    int number = 0;
+    Basis pearson;
+    std::optional<Basis> simulated;
+  };
+  // A chart in the spool, under its name.
+  struct Chart {
+    std::string name;
+    Spool::Piece svg;
+  };
   // The sections of the page, in its order, and their parts.
   std::string head() const;
   std::string contents() const;
   std::string summary_section() const;
-  std::string totals_section(const Total& t, std::size_t n) const;
+  std::string totals_section(const Total& t, std::size_t n);
   static std::string close_note(const Total& t);
   static std::string totals_figures_table(const Total& t);
   static std::string correlation_tables(const Total& t);
   static std::string totals_percentiles_table(const Total& t);
-  std::string report_section(const Entry& e, std::size_t n) const;
+  std::string report_section(const Entry& e, std::size_t n);
   static std::string report_figures(const Report& r);
   static std::string factors_table(const Report& r);
   static std::string laws_table(const Report& r);
   static std::string moments_table(const Report& r);
   static std::string percentiles_table(const Report& r);
-  std::string sensitivity_part(const Entry& e) const;
+  std::string sensitivity_part(const Entry& e);
   std::string run_section() const;
   std::string chart_file(const std::string& chart) const;  // its name beside the page
+  // The figure of a chart on the page, its SVG also spooled for the chart's own file.
+  std::string chart_figure(const std::string& chart, const std::string& svg,
+                           const std::string& caption, bool wide = false);
 
   OutputFile file_;
   Run run_;
-  std::vector<Entry> reports_;
+  Spool spool_;
+  std::vector<Digest> reports_;
+  std::vector<Spool::Piece> sections_;  // one a report, in order
+  std::vector<Chart> charts_;
   std::vector<Total> totals_;
   std::string interrupted_;  // the signal that cut the run short, if one did
   bool finished_ = false;

@@ -583,6 +583,20 @@ TEST(HtmlResults, ChartFileNames) {
   }
 }
 
+// More charts than a process may hold files open (its limit is 1024 here and commonly):
+// each chart is put in place once whole, one at a time, and every one is there.
+TEST(HtmlResults, ManyReportsLeaveEveryChart) {
+  std::string input = "R\nONE\nA\n100 250 600\n";
+  for (int i = 0; i < 600; ++i) input += "U\n";
+  const Session s(input + "S\n", {}, "many");
+  ASSERT_EQ(s.status, 0) << s.err;
+  std::size_t charts = 0;
+  for (const std::string& name : s.files()) charts += name.ends_with(".svg");
+  EXPECT_EQ(charts, 1200u) << "an exceedance chart and a tornado a report";
+  EXPECT_NE(s.page.find("id=\"report-600\""), std::string::npos);
+  EXPECT_TRUE(s.page.ends_with("</body>\n</html>\n"));
+}
+
 TEST(HtmlResults, RepeatedReportsAndTheRegionBeforeTheFirst) {
   // A report before the first region, then two of region 1: three sections, three charts.
   const Session s("A\n100 250 600\nU\nR\nONE\nU\nP\n0.5 0.8 0.9\nU\nS\n", {}, "repeat");
