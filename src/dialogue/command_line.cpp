@@ -468,11 +468,13 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
       }
     }
     const results::Run record = run_record(args, settings);
-    if (!cl.csv.empty()) writers.push_back(std::make_unique<results::CsvWriter>(cl.csv, record));
-    if (!cl.html.empty()) writers.push_back(std::make_unique<results::HtmlWriter>(cl.html, record));
+    // The judgements are written whole at the end: first, so that a write that fails
+    // there leaves the other files uncommitted.
     if (!cl.write_judgements.empty()) {
       writers.push_back(std::make_unique<results::JudgementsWriter>(cl.write_judgements));
     }
+    if (!cl.csv.empty()) writers.push_back(std::make_unique<results::CsvWriter>(cl.csv, record));
+    if (!cl.html.empty()) writers.push_back(std::make_unique<results::HtmlWriter>(cl.html, record));
   } catch (const results::FileError& e) {
     // A FIFO's open that a signal cut short is an interruption.
     if (settings.stop != nullptr && settings.stop->load() != 0) {

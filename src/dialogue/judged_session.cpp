@@ -1,7 +1,9 @@
 #include "dialogue/judged_session.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <string>
 
 #include "dialogue/state.h"
 #include "results/records.h"
@@ -47,15 +49,32 @@ void type_judgement(std::string& out, Factor k, const Judgement& j) {
 }  // namespace
 
 std::string typed_number(double x) {
-  char buf[400];  // the fixed digits of the largest double, and a sign
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-  if (res.ec == std::errc() && res.ptr - buf <= 24) return std::string(buf, res.ptr);
-  res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string s(buf, res.ptr);
-  for (char& c : s) {
-    if (c == 'e') c = 'E';
+  // The shortest digits d.ddd and their exponent, as the scientific form gives them.
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  const std::size_t e = sci.find('e');
+  const int exponent = std::stoi(sci.substr(e + 1));
+  const bool negative = sci[0] == '-';
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (sci[i] != '.') digits += sci[i];
   }
-  return s;
+  // The same digits without an exponent: zeros after them, or before them after "0.".
+  std::string fixed = negative ? "-" : "";
+  if (exponent >= 0) {
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      fixed += digits + std::string(whole - digits.size(), '0');
+    } else {
+      fixed += digits.substr(0, whole) + '.' + digits.substr(whole);
+    }
+  } else {
+    fixed += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  if (fixed.size() <= 24) return fixed;
+  sci[e] = 'E';
+  return sci;
 }
 
 JudgedSession judged_session(const assessment::Assessment& a, std::string_view file) {
