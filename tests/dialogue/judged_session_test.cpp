@@ -75,7 +75,7 @@ TEST(JudgedSession, TheLinesAUserWouldType) {
       "WEST,T,ann,3,10,90,2,3,4,2,4,9\n"
       "WEST,T,ann,3,10,90,1,2,3,1,1,4\n"
       "EAST,T,,,,,10000,50000,300000,,,\n"
-      "WEST,G,,,10,90,0.05,0.12,0.3,,,\n";
+      "WEST,G,,,10,97.5,0.05,0.12,0.3,,,\n";
   const JudgedSession s = judged_session(assessment::read_judgements(file), "j.csv");
   EXPECT_EQ(s.lines,
             "R\nEAST\n"
@@ -85,7 +85,7 @@ TEST(JudgedSession, TheLinesAUserWouldType) {
             "U\n"
             "R\nWEST\n"
             "%\n10 90\nT\n0\n10000 50000 300000\n2\n1 4\n1 2 3\n4 9\n2 3 4\n"  // task 4
-            "G\n0.05 0.12 0.3\n"
+            "%\n10 97.5\nG\n0.05 0.12 0.3\n"  // the high level alone differs
             "U\n"
             "S\n");
   ASSERT_EQ(s.pooled.size(), 2u);
