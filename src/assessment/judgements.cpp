@@ -473,6 +473,21 @@ class Reader {
     const auto key = std::make_tuple(rit->second, static_cast<int>(k), assessor);
     const auto [jit, fresh] = judgement_of_.emplace(key, list.size());
     if (fresh) {
+      // One entry of the factor takes every assessor's points at the levels in force: the
+      // assessors judge at the levels of the first.
+      if (!list.empty()) {
+        const Judgement& other = list.front();
+        for (const auto& [c, mine, theirs] :
+             {std::tuple{kLowLevel, j.low_level, other.low_level},
+              std::tuple{kHighLevel, j.high_level, other.high_level}}) {
+          if (mine != theirs) {
+            fail(*field(rec, c), c,
+                 "the " + std::string(kColumns[c]) + " differs from that of " +
+                     subject(k, region.name, other.assessor) + " on line " +
+                     std::to_string(other.line) + ": the assessors of a factor judge at the same levels");
+          }
+        }
+      }
       if (cls > 0) j.classes.push_back(sc);
       list.push_back(std::move(j));
       return;

@@ -23,7 +23,8 @@
 // row. Numbers are decimal: an optional sign, digits with an optional point, an optional
 // exponent (e or E), finite. A tonnage judged by size classes has one row per class; its
 // rows share the assessor's weight and levels, and its classes are numbered from 1 on
-// without a gap.
+// without a gap. The assessors of one factor of a region judge at the same levels: the
+// dialogue's one entry of the factor reads all their points at the levels in force.
 #pragma once
 
 #include <array>

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <fstream>
 #include <limits>
@@ -18,10 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "assessment/judgements.h"
+#include "dialogue/judged_session.h"
 #include "dialogue/run_files.h"
 #include "dialogue/version.h"
 #include "results/csv.h"
 #include "results/html.h"
+#include "results/judgements_writer.h"
 #include "results/output_file.h"
 #include "simulation/crew.h"
 
@@ -33,6 +37,7 @@ constexpr std::string_view kHelp =
     "Usage: endow [--echo] [--save=FILE] [--sensitivity] [--csv=FILE] [--html=FILE]\n"
     "             [--simulate[=N] [--seed=S] [--pearson-check] [--correlation=R[,R...]]\n"
     "              [--correlation-pairs=FILE]] [--threads=N]\n"
+    "             [--judgements=FILE] [--write-judgements=FILE]\n"
     "       endow --help | --version\n"
     "\n"
     "Interactive estimate of the uranium endowment of geological regions. For each region\n"
@@ -80,6 +85,14 @@ constexpr std::string_view kHelp =
     "  --html=FILE\n"
     "             also write a report page to FILE (self-contained, with charts; the\n"
     "             charts also as SVG files beside it, named after it)\n"
+    "  --judgements=FILE\n"
+    "             run the session from the judgements file FILE (CSV: region, factor,\n"
+    "             assessor, weight, levels, the three points, size classes) instead of\n"
+    "             the standard input: each region is entered with the factors it judges\n"
+    "             and reported, then the totals; a factor not judged keeps its value\n"
+    "  --write-judgements=FILE\n"
+    "             also write the judgements of the session to FILE in that form, each\n"
+    "             region's entries at its last report\n"
     "  --threads=N\n"
     "             threads of the simulation, from 1 to 1024 (default ENDOW_THREADS, else\n"
     "             the machine's hardware threads); the tables do not depend on it; only\n"
@@ -95,19 +108,21 @@ constexpr std::string_view kHelp =
     "                     to 1024; unset or empty: the machine's hardware threads; read\n"
     "                     only with --simulate\n"
     "\n"
-    "Files: every file of --save, --csv and --html (and the page's charts) is written\n"
-    "under a temporary name in its folder and put in place complete at the end; one that\n"
-    "could not be completed is removed and the file it would replace is left as it was.\n"
-    "A device or a FIFO is written in place. A symbolic link, a file with other hard\n"
-    "links, a read-only file, a file another run is writing, and two of the files (or\n"
-    "one and the input) that are the same file are usage errors.\n"
+    "Files: every file of --save, --csv, --html (and the page's charts) and\n"
+    "--write-judgements is written under a temporary name in its folder and put in place\n"
+    "complete at the end; one that could not be completed is removed and the file it\n"
+    "would replace is left as it was. A device or a FIFO is written in place. A symbolic\n"
+    "link, a file with other hard links, a read-only file, a file another run is\n"
+    "writing, and two of the files (or one and an input) that are the same file are\n"
+    "usage errors.\n"
     "\n"
     "Exit status:\n"
     "  0  the session ended with task S\n"
     "  1  the end of the input, an input error read from a file or a pipe (not a number,\n"
     "     a line too long) or a negative product of size-class limits\n"
     "  2  a command-line usage error\n"
-    "  3  an output (the console, --save, --csv, --html or a chart) could not be written\n"
+    "  3  an output (the console, --save, --csv, --html, a chart or --write-judgements)\n"
+    "     could not be written\n"
     "  128+N  the run was ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP, 141\n"
     "     SIGPIPE or a closed pipe); the files hold what was reported before, their run\n"
     "     record saying so\n";
@@ -144,10 +159,11 @@ CommandLine usage_error(CommandLine cl, std::string message) {
   return cl;
 }
 
-// The pairs file, read whole (at most 16 MiB) and checked before the session starts.
-bool read_pairs_file(const std::string& path, PairRows& rows, std::string& problem) {
+// An input file of the run, read whole (at most 16 MiB) before the session starts; `what`
+// names it in the problem.
+bool read_input_file(const std::string& path, const std::string& what, std::string& text,
+                     std::string& problem) {
   constexpr std::size_t kLimit = std::size_t{16} << 20;
-  const std::string what = "the pairs file '" + path + "'";
   errno = 0;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -155,7 +171,7 @@ bool read_pairs_file(const std::string& path, PairRows& rows, std::string& probl
     problem = "cannot read " + what + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
     return false;
   }
-  std::string text;
+  text.clear();
   char buf[65536];
   while (file.read(buf, sizeof buf) || file.gcount() > 0) {
     text.append(buf, static_cast<std::size_t>(file.gcount()));
@@ -168,10 +184,33 @@ bool read_pairs_file(const std::string& path, PairRows& rows, std::string& probl
     problem = "cannot read " + what;
     return false;
   }
+  return true;
+}
+
+// The pairs file, read whole and checked before the session starts.
+bool read_pairs_file(const std::string& path, PairRows& rows, std::string& problem) {
+  const std::string what = "the pairs file '" + path + "'";
+  std::string text;
+  if (!read_input_file(path, what, text, problem)) return false;
   try {
     rows = parse_pairs(text);
   } catch (const PairsError& e) {
     problem = what + ", " + e.what();
+    return false;
+  }
+  return true;
+}
+
+// The judgements file, read whole and checked before the session starts.
+bool read_judgements_file(const std::string& path, assessment::Assessment& a,
+                          std::string& problem) {
+  const std::string what = "the judgements file '" + path + "'";
+  std::string text;
+  if (!read_input_file(path, what, text, problem)) return false;
+  try {
+    a = assessment::read_judgements(text);
+  } catch (const assessment::JudgementsError& e) {
+    problem = what + ": " + e.what();
     return false;
   }
   return true;
@@ -262,9 +301,11 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
   const CLI::Option* save_option = option("--save", save);
   const CLI::Option* correlation_option = option("--correlation", correlation);
   const CLI::Option* pairs_option = option("--correlation-pairs", pairs);
-  std::string csv, html;
+  std::string csv, html, judgements, write_judgements;
   const CLI::Option* csv_option = option("--csv", csv);
   const CLI::Option* html_option = option("--html", html);
+  const CLI::Option* judgements_option = option("--judgements", judgements);
+  const CLI::Option* write_judgements_option = option("--write-judgements", write_judgements);
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
   try {
     app.parse(reversed);
@@ -354,6 +395,14 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
     if (html.empty()) return needs_value("--html");
     cl.html = html;
   }
+  if (judgements_option->count() > 0) {
+    if (judgements.empty()) return needs_value("--judgements");
+    cl.judgements = judgements;
+  }
+  if (write_judgements_option->count() > 0) {
+    if (write_judgements.empty()) return needs_value("--write-judgements");
+    cl.write_judgements = write_judgements;
+  }
   // The options of the simulation mean nothing without it.
   for (const auto& [given, name] :
        {std::pair{pearson_check, "--pearson-check"}, std::pair{correlation_option->count() > 0, "--correlation"},
@@ -387,9 +436,13 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   // The files of the run, together: none may be another, nor the input.
   std::vector<RunFile> files;
   if (!cl.pairs.empty()) files.push_back({cl.pairs, "--correlation-pairs", false});
+  if (!cl.judgements.empty()) files.push_back({cl.judgements, "--judgements", false});
   if (!cl.save.empty()) files.push_back({cl.save, "--save", true});
   if (!cl.csv.empty()) files.push_back({cl.csv, "--csv", true});
   if (!cl.html.empty()) files.push_back({cl.html, "--html", true});
+  if (!cl.write_judgements.empty()) {
+    files.push_back({cl.write_judgements, "--write-judgements", true});
+  }
   if (const std::string problem = check_run_files(files, cl.html); !problem.empty()) {
     return refused(problem);
   }
@@ -397,6 +450,11 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   if (!cl.pairs.empty()) {
     std::string problem;
     if (!read_pairs_file(cl.pairs, settings.pairs, problem)) return refused(problem);
+  }
+  assessment::Assessment assessment;
+  if (!cl.judgements.empty()) {
+    std::string problem;
+    if (!read_judgements_file(cl.judgements, assessment, problem)) return refused(problem);
   }
   // The files are created before anything is read.
   std::unique_ptr<results::OutputFile> save;
@@ -410,6 +468,11 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
       }
     }
     const results::Run record = run_record(args, settings);
+    // The judgements are written whole at the end: first, so that a write that fails
+    // there leaves the other files uncommitted.
+    if (!cl.write_judgements.empty()) {
+      writers.push_back(std::make_unique<results::JudgementsWriter>(cl.write_judgements));
+    }
     if (!cl.csv.empty()) writers.push_back(std::make_unique<results::CsvWriter>(cl.csv, record));
     if (!cl.html.empty()) writers.push_back(std::make_unique<results::HtmlWriter>(cl.html, record));
   } catch (const results::FileError& e) {
@@ -424,7 +487,17 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   }
   std::vector<results::Sink*> sinks;
   for (const auto& w : writers) sinks.push_back(w.get());
-  return run(in, out, settings, save.get(), sinks, &err);
+  if (cl.judgements.empty()) return run(in, out, settings, save.get(), sinks, &err);
+  // The session from the file: the lines a user would type for it, read as from a file
+  // (never retried: every number is typed so that it reads back), the standard input
+  // left unread.
+  JudgedSession session = judged_session(assessment, cl.judgements);
+  for (const std::string& note : session.notes) err << note << '\n';
+  err << std::flush;
+  settings.terminal = false;
+  settings.pooled = std::move(session.pooled);
+  std::istringstream lines(std::move(session.lines));
+  return run(lines, out, settings, save.get(), sinks, &err);
 }
 
 }  // namespace endow

@@ -21,6 +21,10 @@ struct CommandLine {
   std::string pairs;  // --correlation-pairs: the pairs file, read before the session (empty: none)
   std::string csv;    // --csv: the CSV file of the results (empty: none)
   std::string html;   // --html: the report page (empty: none)
+  // --judgements: the judgements file the session runs from instead of the standard input
+  // (empty: none); --write-judgements: the file the session's judgements are written to.
+  std::string judgements;
+  std::string write_judgements;
 };
 
 // Parses the arguments after the program name. The settings start from `base` (the
@@ -32,7 +36,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args, const Set
 // The whole program as main() runs it: parses the arguments, then prints help or version
 // text (exit 0), a usage error to err (exit 2), or runs the session (see run()). It reads
 // ENDOW_THREADS, checks the files of the run together (run_files.h) and creates them
-// before the session reads anything.
+// before the session reads anything. With --judgements the file is read and checked
+// first, and the session is the lines judged_session() types for it.
 int main_program(std::span<const std::string_view> args, const Settings& base, std::istream& in,
                  std::ostream& out, std::ostream& err);
 

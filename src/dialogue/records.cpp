@@ -32,6 +32,7 @@ results::Factor Program::factor_record(int k, int size_class, bool class_sum) co
   r.x_lower = f.X1;
   r.mode = f.MODE;
   r.x_upper = f.X2;
+  if (size_class > 0) r.class_limits = {st_.CLO[size_class - 1], st_.CHI[size_class - 1]};
   r.mean = f.FMEAN;
   r.cv = f.CVAR;
   r.skewness = f.SKEW;

@@ -53,6 +53,9 @@ struct Factor {
   bool class_sum = false;  // the refit of the classes' sum
   double lower_level = 5, upper_level = 95;  // per cent
   double x_lower = 0, mode = 0, x_upper = 0;
+  // A size class: the limits typed for it (its points above are the points typed times the
+  // geometric mean of these). None for the factor itself and the refit of the sum.
+  std::optional<std::array<double, 2>> class_limits;
   double mean = 0, cv = 0, skewness = 0, kurtosis = 0;
   Law law = Law::constant;
   double mu = 0, sigma = 0, tau = 0;

@@ -90,12 +90,12 @@ TEST(Judgements, WellFormedFiles) {
        {region("EAST", 2, {{kTonnage, {judged({1, 2, 3}, 2)}}})}},
       {"assessors, weights, levels, factors in any order: regions and factors keep order",
        "region,assessor,weight,low level,high level,factor,low,mode,high\n"
-       "WEST,ann,2,10,90,G,1,2,3\nEAST,bob,0.5,5,95,A,4,5,6\nWEST,bob,1,2.5,97.5,G,1.5,2,4\n"
+       "WEST,ann,2,10,90,G,1,2,3\nEAST,bob,0.5,2.5,97.5,A,4,5,6\nWEST,bob,1,10,90,G,1.5,2,4\n"
        "WEST,ann,3,5,95,A,7,8,9\n",
        {region("WEST", 2, {{kArea, {judged({7, 8, 9}, 5, "ann", 3)}},
                            {kGrade, {judged({1, 2, 3}, 2, "ann", 2, 10, 90),
-                                     judged({1.5, 2, 4}, 4, "bob", 1, 2.5, 97.5)}}}),
-        region("EAST", 3, {{kArea, {judged({4, 5, 6}, 3, "bob", 0.5)}}})}},
+                                     judged({1.5, 2, 4}, 4, "bob", 1, 10, 90)}}}),
+        region("EAST", 3, {{kArea, {judged({4, 5, 6}, 3, "bob", 0.5, 2.5, 97.5)}}})}},
       {"blank lines, rows of empty fields, no last line end",
        "\n" + std::string(kHead) + "\n,,,,\nEAST,A,1,2,3\n\n\nEAST,F,0.1,0.2,0.3",
        {region("EAST", 5, {{kArea, {judged({1, 2, 3}, 5)}},
@@ -272,6 +272,13 @@ TEST(Judgements, MalformedFilesNameTheLineAndColumn) {
       {full + "EAST,T,,,,90,1,2,3,1,1,2\nEAST,T,,,,,1,2,3,2,2,3\n",
        "line 3, column 6 (high level): the high level differs from that of the size classes of "
        "the tonnage of region \"EAST\" on line 2"},
+      // Several assessors of one factor: one entry, so one pair of levels.
+      {full + "EAST,A,ann,,10,,1,2,3,,,\nEAST,A,bob,,,,1,2,3,,,\n",
+       "line 3, column 5 (low level): the low level differs from that of the area of region "
+       "\"EAST\" by assessor \"ann\" on line 2: the assessors of a factor judge at the same levels"},
+      {full + "EAST,T,,,,,1,2,3,1,1,2\nWEST,A,,,,,1,2,3,,,\nEAST,T,bob,,5,90,1,2,3,,,\n",
+       "line 4, column 6 (high level): the high level differs from that of the tonnage of region "
+       "\"EAST\" on line 2: the assessors of a factor judge at the same levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -246,6 +246,10 @@ void expect_files(const Folder& f, const std::map<std::string, std::string>& fil
 
 const std::string kCsvHead = "^region,region_name,report,entry,table,item,quantity,level,unit,value,text\n";
 const std::string kOld = "=old\n";
+const std::string kJudged = "region,factor,low,mode,high\nEAST,A,1,2,3\n";
+const std::string kWritten =
+    "region,factor,assessor,weight,low level,high level,low,mode,high,class,class low,class high\n"
+    "EAST,A,,1,5,95,1,2,3,,,\n";
 
 TEST(Files, Table) {
   const std::string stop = golden("start_stop");
@@ -287,6 +291,30 @@ TEST(Files, Table) {
        {{"--simulate=1000", "--correlation-pairs=l.csv", "--csv=pairs.csv"}, stop}, 2,
        "endow: the file 'pairs.csv' of --csv is the file 'l.csv' of --correlation-pairs" + kHint,
        {{"pairs.csv", "=A,B,0.5\n"}, {"l.csv", "=A,B,0.5\n"}}},
+      {"write-judgements is the judgements file through a link",
+       [](const Folder& f) { f.write("j.csv", kJudged); fs::create_symlink("j.csv", f / "l.csv"); },
+       {{"--judgements=l.csv", "--write-judgements=j.csv"}, ""}, 2,
+       "endow: the file 'j.csv' of --write-judgements is the file 'l.csv' of --judgements" + kHint,
+       {{"j.csv", "=" + kJudged}, {"l.csv", "=" + kJudged}}},
+      {"write-judgements is the standard input", nullptr, {{"--write-judgements=in.txt"}, stop}, 2,
+       "endow: the file 'in.txt' of --write-judgements is the standard input" + kHint, {}},
+      {"write-judgements a symbolic link", [](const Folder& f) { f.write("t", "old\n"); fs::create_symlink("t", f / "l"); },
+       {{"--write-judgements=l"}, stop}, 2, "endow: cannot create 'l': it is a symbolic link" + kHint,
+       {{"t", kOld}, {"l", kOld}}},
+      {"write-judgements named like a chart", nullptr, {{"--html=p.html", "--write-judgements=p-totals.svg"}, stop}, 2,
+       "endow: the file 'p-totals.svg' of --write-judgements is named like a chart of the page 'p.html' of --html" + kHint, {}},
+      {"a session from the judgements file, its judgements written", [](const Folder& f) { f.write("j.csv", kJudged); },
+       {{"--judgements=j.csv", "--write-judgements=w.csv", "--save=s"}, "not read\n"}, 0,
+       "endow: region 1 (EAST): FRACTION not judged, kept at its start-up value 1\n"
+       "endow: region 1 (EAST): TONNAGE not judged, kept at its start-up value 1\n"
+       "endow: region 1 (EAST): % GRADE not judged, kept at its start-up value 1\n"
+       "endow: region 1 (EAST): PR(OCCUR) not judged, kept at its start-up value 1\n",
+       {{"j.csv", "=" + kJudged}, {"w.csv", "=" + kWritten}, {"s", "=R\nEAST\nA\n1 2 3\nU\nS\n"}}},
+      {"write-judgements on /dev/full", old({"x.csv"}), {{"--write-judgements=/dev/full", "--csv=x.csv"}, stop}, 3,
+       "endow: cannot write '/dev/full': No space left on device\n", {{"x.csv", kOld}}},
+      {"write-judgements interrupted by a closed pipe", nullptr,
+       {{"--write-judgements=w.csv"}, golden("one_region"), Console::ClosedPipe}, 141, "",
+       {{"w.csv", "^region,factor,"}}},
       {"csv is the console file", nullptr, {{"--csv=out.txt"}, stop}, 2,
        "endow: the file 'out.txt' of --csv is the standard output" + kHint, {}},
       // Links, devices, modes and names near the limit.
