@@ -109,7 +109,7 @@ JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correl
   const bool common = equicorrelated(C, r);
   const double a = std::sqrt(r), b = std::sqrt(1.0 - r);
   const std::vector<double> L = common ? std::vector<double>{} : correlation_factor(C);
-  Crew crew(thread_count(threads));
+  CrewInUse crew(options.crew, thread_count(threads));
 
   // The 19 ranks, then the two bounds of each one's interval.
   std::array<std::uint64_t, 57> ranks{};

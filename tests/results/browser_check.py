@@ -123,7 +123,9 @@ def main():
     shown_keys = {k for _, k in keyed}
     tables = {"pearson percentiles", "simulated percentiles",
               "totals pearson percentiles", "totals simulated"}
-    wanted = [row for row in rows[1:] if row[4] in tables and row[6] != "j-shaped curve"]
+    # The simulated density of log10 tons is a curve to draw, not a number to show.
+    wanted = [row for row in rows[1:] if row[4] in tables and row[6] != "j-shaped curve"
+              and not row[6].startswith("density of log10 tons")]
     missing = [key_of(row) for row in wanted if key_of(row) not in shown_keys]
     check(len(wanted) > 400 and not missing,
           "every percentile and total of the CSV is in the DOM by its key (%d rows): %s" % (len(wanted), "; ".join(missing[:5])))
@@ -163,7 +165,8 @@ def main():
               "the page holds the region reported before the error and nothing after it")
         shown = dict((k, v) for v, k in keyed_values(dom))
         percentiles = [row for row in rows if row[4] in ("pearson percentiles", "simulated percentiles")
-                       and row[6] != "j-shaped curve"]
+                       and row[6] != "j-shaped curve"
+                       and not row[6].startswith("density of log10 tons")]
         check(len(percentiles) == 19 * 2 + 1 + 19 * 3 and
               all(shown.get(key_of(row)) == row[9] for row in percentiles),
               "its percentiles in the CSV and on the page by their keys (%d)" % len(percentiles))

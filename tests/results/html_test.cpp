@@ -128,6 +128,8 @@ TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
     if (row[testing::kQuantity] == "worst level") continue;
     if (row[testing::kValue] == "Inf" || row[testing::kValue] == "-Inf") continue;
     if (row[testing::kQuantity] == "j-shaped curve") continue;
+    // The simulated density of log10 tons is a curve to draw, not a number to show.
+    if (row[testing::kQuantity].starts_with("density of log10 tons")) continue;
     EXPECT_TRUE(shown.count(testing::key_of(row))) << testing::key_of(row) << " is not on the page";
     ++checked;
   }
