@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "entered.h"
 #include "pearson/pearson.h"
+#include "simulation/crew.h"
 #include "simulation/simend.h"
 #include "simulation/splitmix.h"
 
@@ -213,6 +215,84 @@ TEST(Simpct, IntervalsAreTheOrderStatisticsOfTheTrials) {
       EXPECT_EQ(bits(x[1]), bits(U.back())) << r.name;
     }
   }
+}
+
+// What the page needs from the same pass: the trials above the two means, and the positive
+// trials by their leading bits, against a count over the sorted trials; the density of
+// log10 E from those bins, whose mass is PO times the fraction of positive trials. The same
+// on 1, 3 and 8 threads and on a crew lent for several simulations.
+TEST(Simpct, CountsAboveTheMeansAndTheDensityOfLogTons) {
+  constexpr std::uint64_t N = 300007;
+  Crew crew(3);
+  for (const Region& r : regions()) {
+    const std::vector<double> U = sorted_trials(r.factors, N, 31);
+    const double mU = U[N / 2], mE = r.name.starts_with("normal") ? -U[N / 3] : U[N / 4];
+    const auto above = [&](double m) {
+      return static_cast<double>(U.end() - std::upper_bound(U.begin(), U.end(), m)) /
+             static_cast<double>(N);
+    };
+    std::vector<std::uint64_t> bins(PositiveBins::kBins, 0);
+    std::uint64_t positive = 0;
+    for (const double u : U) {
+      if (u > 0.0) {
+        ++bins[std::bit_cast<std::uint64_t>(u) >> PositiveBins::kShift];
+        ++positive;
+      }
+    }
+    std::vector<SimulatedPercentiles> runs;
+    for (const unsigned threads : {1u, 3u, 8u, 0u}) {
+      SimulationOptions o;
+      o.threads = threads;
+      if (threads == 0) o.crew = &crew;
+      runs.push_back(SIMPCT(r.factors, r.PO, kTwentieths, N, 31, o, true, MeanThresholds{mU, mE}));
+    }
+    const SimulatedPercentiles& s = runs.front();
+    EXPECT_EQ(s.ABOVE_U, above(mU)) << r.name;
+    EXPECT_EQ(s.ABOVE_E, above(mE)) << r.name;
+    const PositiveBins& b = s.sample.POSITIVE;
+    ASSERT_FALSE(b.count.empty()) << r.name;
+    EXPECT_GT(b.count.front(), 0u) << r.name;
+    EXPECT_GT(b.count.back(), 0u) << r.name;
+    for (std::size_t i = 0; i < PositiveBins::kBins; ++i) {
+      const bool inside = i >= b.first && i < b.first + b.count.size();
+      ASSERT_EQ(inside ? b.count[i - b.first] : 0u, bins[i]) << r.name << ", bin " << i;
+    }
+    ASSERT_TRUE(s.log_density) << r.name;
+    const Log10Density& d = *s.log_density;
+    EXPECT_LE(d.density.size(), 100u) << r.name;
+    EXPECT_GT(d.density.front(), 0.0) << r.name;
+    EXPECT_GT(d.density.back(), 0.0) << r.name;
+    const double i0 = d.low / d.width;
+    EXPECT_NEAR(i0, std::round(i0), 1e-9) << r.name << ": low a multiple of the width";
+    double mass = 0.0;
+    for (const double x : d.density) mass += x * d.width;
+    EXPECT_NEAR(mass, r.PO * static_cast<double>(positive) / static_cast<double>(N), 1e-12)
+        << r.name;
+    // log10 of the least and the largest positive trial lie in the first and the last bin.
+    const double least = *std::upper_bound(U.begin(), U.end(), 0.0);
+    EXPECT_LE(d.low, std::log10(least)) << r.name;
+    EXPECT_GE(d.low + d.width, std::log10(least) - 0.02) << r.name;
+    EXPECT_GE(d.low + static_cast<double>(d.density.size()) * d.width, std::log10(U.back()))
+        << r.name;
+    for (const SimulatedPercentiles& t : runs) {
+      EXPECT_EQ(t.ABOVE_U, s.ABOVE_U) << r.name;
+      EXPECT_EQ(t.ABOVE_E, s.ABOVE_E) << r.name;
+      EXPECT_EQ(t.sample.POSITIVE.count, b.count) << r.name;
+      EXPECT_EQ(t.log_density->density, d.density) << r.name;
+      EXPECT_EQ(t.EPCT, s.EPCT) << r.name;
+      EXPECT_EQ(t.EHIGH, s.EHIGH) << r.name;
+    }
+  }
+}
+
+// A region with no positive trial has no density; nor has one that never occurs.
+TEST(Simpct, NoDensityWithoutPositiveTrials) {
+  const std::array<SIMFAC, 4> zero{constant(0.0), constant(1.0), constant(1.0), constant(1.0)};
+  EXPECT_FALSE(SIMPCT(zero, 0.5, kTwentieths, 5000, 1).log_density);
+  EXPECT_FALSE(SIMPCT(example(true), 0.0, kTwentieths, 5000, 1).log_density);
+  const SimulatedPercentiles one = SIMPCT(example(true), 1.0, kTwentieths, 5000, 1);
+  ASSERT_TRUE(one.log_density);
+  EXPECT_FALSE(one.means);
 }
 
 }  // namespace
