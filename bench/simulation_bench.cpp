@@ -41,13 +41,6 @@ SIMFAC entered(double x1, double mode, double x2, double ceiling) {
   return f;
 }
 
-std::array<double, 19> levels() {
-  std::array<double, 19> p{};
-  double v = 0.0;
-  for (double& x : p) x = v = v + static_cast<double>(0.05f);  // as the report forms them
-  return p;
-}
-
 std::array<SIMFAC, 4> example() {
   return {entered(100, 250, 600, 1e20), entered(0.05, 0.1, 0.3, 1.0),
           entered(1e4, 5e4, 3e5, 1e20), entered(0.05, 0.12, 0.3, 100.0)};
@@ -56,14 +49,13 @@ std::array<SIMFAC, 4> example() {
 // SIMPCT of N trials (first argument) on the given number of threads (second argument).
 void BM_SIMPCT(benchmark::State& state) {
   const std::array<SIMFAC, 4> factors = example();
-  const std::array<double, 19> PLEV = levels();
   double PO = 0.737;
   const auto N = static_cast<std::uint64_t>(state.range(0));
   SimulationOptions options;
   options.threads = static_cast<unsigned>(state.range(1));
   for (auto _ : state) {
     opaque(PO);
-    const SimulatedPercentiles s = SIMPCT(factors, PO, PLEV, N, 1, options);
+    const SimulatedPercentiles s = SIMPCT(factors, PO, kTwentieths, N, 1, options);
     use(s.XPCT);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * N));

@@ -50,7 +50,7 @@ double slope_through(const std::vector<double>& P, const std::vector<double>& X,
 // Sorts v ascending in the total order of order_key, on the crew: the values are dealt to
 // 256 buckets between splitters taken from a regular sample, chunk by chunk, and the
 // buckets are sorted each on its own.
-void sort_values(std::vector<double>& v, Crew& crew) {
+void sort_values(std::vector<double>& v, CrewInUse& crew) {
   const std::size_t M = v.size();
   const auto by_key = [](double a, double b) { return order_key(a) < order_key(b); };
   if (M < (std::size_t{1} << 16)) {
@@ -188,6 +188,7 @@ RegionQuantiles region_grid(const std::array<SIMFAC, 4>& factors, double PO, std
   SimulationOptions o;
   o.threads = options.threads;
   o.buffer = options.buffer;
+  o.crew = options.crew;
   o.spread = options.spread;
   o.trials = [&U](std::uint64_t i0, std::span<const double> block) {
     std::copy(block.begin(), block.end(), U.begin() + static_cast<std::ptrdiff_t>(i0));
@@ -195,7 +196,7 @@ RegionQuantiles region_grid(const std::array<SIMFAC, 4>& factors, double PO, std
   const double half = 0.5;
   double median = 0.0;
   SIMEND(factors, M, SEED, std::span<const double>(&half, 1), std::span<double>(&median, 1), o);
-  Crew crew(thread_count(options.threads));
+  CrewInUse crew(options.crew, thread_count(options.threads));
   sort_values(U, crew);
   return region_quantiles(PO, U);
 }
@@ -273,7 +274,7 @@ int bin_of(double u) {
 // the width of the window in tons; linear in s within a bin.
 std::array<double, 19> grid_variance(const JointDraw& draw,
                                      const std::vector<RegionQuantiles>& regions,
-                                     std::uint64_t SEED, Crew& crew) {
+                                     std::uint64_t SEED, CrewInUse& crew) {
   const std::size_t n = regions.size();
   const std::uint64_t seed = SplitMix64::mix(SEED ^ 0x243F6A8885A308D3u);
   constexpr std::uint64_t blocks = kPilot / kBlock;
@@ -366,12 +367,10 @@ JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correl
                        const SimulationOptions& options) {
   if (N < 1 || N > 0xFFFFFFFFu) throw std::invalid_argument("JOINTT: N out of range");
   const JointDraw draw(regions, C);
-  const unsigned threads = thread_count(options.threads);
+  CrewInUse crew(options.crew, thread_count(options.threads));
+  const unsigned threads = crew.threads();
   JointTotal out;
-  {
-    Crew crew(threads);
-    out.GRIDV = grid_variance(draw, regions, SEED, crew);
-  }
+  out.GRIDV = grid_variance(draw, regions, SEED, crew);
 
   // The 19 ranks, then the two bounds of each one's interval.
   std::array<std::uint64_t, 57> ranks{};
@@ -407,6 +406,7 @@ JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correl
   setup.N = N;
   setup.block = kBlock;
   setup.threads = threads;
+  setup.crew = options.crew;
   setup.buffer = options.buffer;
   setup.spread = options.spread;
   setup.progress = options.progress;

@@ -43,8 +43,7 @@ bool Program::dependence_asked() const {
 // A region is closed: its factors as they stand are simulated (again, unless the last
 // report simulated them) and what the totals need is kept.
 void Program::close_simulated_region() {
-  const Levels PLEV = pearson_levels();
-  if (!st_.ESIM_CURRENT) st_.ESIM = simulate(PLEV);
+  if (!st_.ESIM_CURRENT) st_.ESIM = simulate();
   for (std::size_t j = 0; j < st_.TSIM.size(); ++j) {
     st_.TSIM[j] = st_.TSIM[j] + st_.ESIM.EPCT[j];
     st_.TSIM_LOW[j] = st_.TSIM_LOW[j] + st_.ESIM.ELOW[j];

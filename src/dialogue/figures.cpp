@@ -54,6 +54,7 @@ results::Basis simulated_basis(const SimulatedPercentiles& sim, double PO) {
   results::Figures& u = b.conditional;
   u.mean = s.MEAN;
   u.sd = std::sqrt(s.VAR);
+  if (sim.means) u.prob_above_mean = sim.ABOVE_U;
   for (std::size_t i = 0; i < 3; ++i) u.points[i] = sim.XPCT[kFigureIndex[i]];
 
   results::Figures& e = b.unconditional;
@@ -63,6 +64,12 @@ results::Basis simulated_basis(const SimulatedPercentiles& sim, double PO) {
   e.sd = std::sqrt(std::max(0.0, second - e.mean * e.mean));
   e.prob_none = (1.0 - PO) + PO * s.ZERO;
   for (std::size_t i = 0; i < 3; ++i) e.points[i] = sim.EPCT[kFigureIndex[i]];
+  // E exceeds the mean m of E where U does, and, for m < 0, also where it is 0:
+  // P(E > m) = PO P(U > m) (+ 1 - PO).
+  if (sim.means && is_probability(PO)) {
+    const double above = PO * sim.ABOVE_E;
+    e.prob_above_mean = sim.means->E >= 0.0 ? above : above + (1.0 - PO);
+  }
   return b;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "moments/endowment.h"
 #include "results/console_writer.h"
 #include "results/records.h"
+#include "simulation/crew.h"
 #include "simulation/simend.h"
 
 namespace endow {
@@ -45,8 +47,9 @@ class Program {
   using Levels = std::array<double, 19>;
   // The endowment moments and the simulation of the factors as they stand.
   EndowmentMoments endowment() const;
-  SimulatedPercentiles simulate(const Levels& PLEV) const;
-  // How the simulations of this run go: the threads, and the progress line when asked for.
+  SimulatedPercentiles simulate() const;
+  // How the simulations of this run go: the crew of the run, and the progress line when
+  // asked for.
   SimulationOptions simulation_options() const;
   // The simulated totals at the stop, the totals under dependence among them.
   std::vector<results::Dependence> simulated_totals(const Levels& PEARSON) const;
@@ -74,6 +77,8 @@ class Program {
   std::vector<results::Sink*> writers_;
   std::ostream* err_;
   ProgramState st_;
+  // The threads every simulation of the run works on, started with the first one.
+  mutable std::unique_ptr<Crew> crew_;
 };
 
 }  // namespace endow

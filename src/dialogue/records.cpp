@@ -75,6 +75,10 @@ results::Simulated Program::simulated_record(const SimulatedPercentiles& sim) co
   r.x = sim.XPCT;
   r.low = sim.XLOW;
   r.high = sim.XHIGH;
+  if (sim.log_density) {
+    r.log_density = results::LogDensity{sim.log_density->low, sim.log_density->width,
+                                        sim.log_density->density};
+  }
   return r;
 }
 

@@ -47,7 +47,7 @@ void Program::report() {
   r.pearson_figures = pearson_basis(curve, end, r.po);
   r.pearson_j_shaped = curve.ok && curve.j_shaped;
   if (settings_.trials > 0) {
-    st_.ESIM = simulate(r.levels);
+    st_.ESIM = simulate();
     st_.ESIM_CURRENT = true;
     r.simulated = simulated_record(st_.ESIM);
     r.simulated_figures = simulated_basis(st_.ESIM, r.po);
@@ -112,21 +112,25 @@ EndowmentMoments Program::endowment() const {
 
 // The simulated percentiles of the factors as they stand, every time from the seed: A, F,
 // T and G drawn independently from the laws their last entries fitted (truncated as their
-// moments were), U their product over 100.
-SimulatedPercentiles Program::simulate(const Levels& PLEV) const {
+// moments were), U their product over 100; at the levels the user reads, j / 20 (not the
+// Pearson table's single-precision ones), and with the trials above the means of U and E.
+SimulatedPercentiles Program::simulate() const {
   const auto& fa = st_.factor;
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
-  return SIMPCT(factors, fa[4].FMEAN, PLEV, settings_.trials, settings_.seed,
-                simulation_options(), true);
+  const EndowmentMoments end = endowment();
+  return SIMPCT(factors, fa[4].FMEAN, kTwentieths, settings_.trials, settings_.seed,
+                simulation_options(), true, MeanThresholds{end.UMOM.MEAN, end.EMOM.MEAN});
 }
 
 // Every simulation takes these: the console reaches its file before the simulation starts,
-// and the simulation stops when the run is interrupted.
+// the simulation stops when the run is interrupted, and it runs on the run's one crew.
 SimulationOptions Program::simulation_options() const {
   con_.flush();
+  if (!crew_) crew_ = std::make_unique<Crew>(thread_count(settings_.threads));
   SimulationOptions options;
   options.threads = settings_.threads;
+  options.crew = crew_.get();
   options.stop = settings_.stop;
   if (settings_.progress && err_ != nullptr) {
     // The line is erased when the last copy of the callback goes, after the simulation.

@@ -2,24 +2,35 @@
 // job from one shared counter, and the number of threads a request comes to.
 #pragma once
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <csignal>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace endow {
 
-// The threads of one simulation, started once: the calling thread is thread 0, the others
-// wait at a barrier for each job, take its tasks in order as they become free, and meet at
-// the barrier again when the job is done.
+// A crew of threads, started once and kept for as many jobs as its owner runs on it (one
+// simulation, or a whole session): the calling thread is thread 0, the others wait at a
+// barrier for each job, take its tasks in order as they become free, and meet at the
+// barrier again when the job is done. Jobs run one at a time, each from the thread that
+// made the crew. The helpers block every signal, so that a signal sent to the process
+// reaches the thread that owns the run (and interrupts its read of the terminal) even
+// while a crew kept for the session waits between jobs.
 class Crew {
  public:
-  explicit Crew(unsigned threads) : threads_(threads), barrier_(threads) {
-    helpers_.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
+  explicit Crew(unsigned threads) : threads_(std::max(1u, threads)), barrier_(threads_) {
+    helpers_.reserve(threads_ - 1);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);  // the helpers start with this mask
+    for (unsigned t = 1; t < threads_; ++t) {
       helpers_.emplace_back([this, t] {
         for (;;) {
           barrier_.arrive_and_wait();
@@ -29,6 +40,7 @@ class Crew {
         }
       });
     }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   ~Crew() {
     stop_ = true;
@@ -67,6 +79,22 @@ class Crew {
   const std::function<void(unsigned, std::uint64_t)>* job_ = nullptr;
   std::atomic<std::uint64_t> next_{0};
   bool stop_ = false;
+};
+
+// The crew a job runs on: the one lent to it, or one of its own with the given threads.
+class CrewInUse {
+ public:
+  CrewInUse(Crew* lent, unsigned threads) : crew_(lent) {
+    if (crew_ == nullptr) crew_ = &own_.emplace(threads);
+  }
+  unsigned threads() const { return crew_->threads(); }
+  void run(std::uint64_t tasks, const std::function<void(unsigned, std::uint64_t)>& job) {
+    crew_->run(tasks, job);
+  }
+
+ private:
+  std::optional<Crew> own_;
+  Crew* crew_;
 };
 
 // More threads than 64 or the hardware's, whichever is more, would only take memory.

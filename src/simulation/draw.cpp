@@ -115,6 +115,23 @@ FactorDraw::FactorDraw(const SIMFAC& factor) {
   xhi_ = factor.XHI;
 }
 
+bool FactorDraw::may_be_negative() const {
+  if (!parts_.empty()) {
+    for (std::size_t c = 0; c < parts_.size(); ++c) {
+      if (parts_[c].may_be_negative() || !(part_scale_[c] / scale_ >= 0.0)) return true;
+    }
+    return false;
+  }
+  switch (kind_) {
+    case Kind::Constant: return false;
+    case Kind::Normal: return true;
+    // TAU + e, e > 0, kept at XLO or above when truncated.
+    case Kind::Lognormal: return !((truncated_ ? std::max(xlo_, tau_) : tau_) >= 0.0);
+    case Kind::Reflected: return !truncated_ || !(xlo_ >= 0.0);
+  }
+  return true;
+}
+
 double FactorDraw::draw(double u) const {
   double x;
   draw(&u, &x, 1);

@@ -42,6 +42,11 @@ class FactorDraw {
   double draw(double u) const;
   // x[i] = draw(u[i]) for i < n, in loops whose steps the processor can overlap.
   void draw(const double* u, double* x, std::size_t n) const;
+  // Whether a draw can be below 0, from the support of the law (and of its interval): a
+  // normal law, a lognormal one with a threshold below 0, a reflected one unless its
+  // interval starts at 0 or above; for a sum, any part that can be or a part of the other
+  // sign than the factor.
+  bool may_be_negative() const;
 
  private:
   enum class Kind { Constant, Normal, Lognormal, Reflected };

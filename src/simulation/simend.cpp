@@ -8,10 +8,15 @@
 #include "simulation/simend.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "simulation/crew.h"
@@ -87,6 +92,38 @@ BlockMoments block_moments(const double* R, std::size_t n) {
   return m;
 }
 
+// What one thread counts over the blocks it draws: trials above each threshold, and the
+// positive ones by bin (a thread holds at most N <= 2^32 - 1 of them, so 32 bits suffice).
+// Whole numbers, added up over the threads in any order to the same totals.
+struct Counted {
+  std::vector<std::uint64_t> above;
+  std::vector<std::uint32_t> bins;
+
+  Counted(const SimulationCounts& c)
+      : above(c.above.size(), 0), bins(c.positive ? PositiveBins::kBins : 0, 0) {}
+  void clear() {
+    std::fill(above.begin(), above.end(), 0);
+    std::fill(bins.begin(), bins.end(), 0);
+  }
+};
+
+ENDOW_VECTOR_CLONES
+std::uint64_t count_above(const double* R, std::size_t n, double threshold) {
+  std::uint64_t c = 0;
+  for (std::size_t j = 0; j < n; ++j) c += R[j] > threshold;
+  return c;
+}
+
+void count_block(const double* R, std::size_t n, std::span<const double> thresholds,
+                 Counted& out) {
+  for (std::size_t i = 0; i < thresholds.size(); ++i) out.above[i] += count_above(R, n, thresholds[i]);
+  if (out.bins.empty()) return;
+  std::uint32_t* bins = out.bins.data();
+  for (std::size_t j = 0; j < n; ++j) {
+    if (R[j] > 0.0) ++bins[std::bit_cast<std::uint64_t>(R[j]) >> PositiveBins::kShift];
+  }
+}
+
 // The trials of a region, block by block.
 class Trials {
  public:
@@ -132,25 +169,32 @@ std::uint64_t SIMRNK(std::uint64_t N, double P) {
   return static_cast<std::uint64_t>(std::ceil(x));
 }
 
-SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
-                          std::uint64_t SEED, std::span<const double> P, std::span<double> X,
-                          const SimulationOptions& options) {
-  if (X.size() != P.size()) throw std::invalid_argument("SIMEND: X and P differ in length");
-  if (N < 1 || N > 0xFFFFFFFFu) throw std::invalid_argument("SIMEND: N out of range");
+SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
+                          std::uint64_t SEED, std::span<const std::uint64_t> K,
+                          std::span<double> X, const SimulationOptions& options,
+                          const SimulationCounts& counts) {
+  if (X.size() != K.size()) throw std::invalid_argument("SIMORD: X and K differ in length");
+  if (N < 1 || N > 0xFFFFFFFFu) throw std::invalid_argument("SIMORD: N out of range");
+  for (const std::uint64_t k : K) {
+    if (k < 1 || k > N) throw std::invalid_argument("SIMORD: rank out of range");
+  }
   const Trials trials(factors, SEED);
-  const unsigned threads = thread_count(options.threads);
-  std::vector<std::uint64_t> ranks(P.size());
-  for (std::size_t j = 0; j < P.size(); ++j) ranks[j] = SIMRNK(N, P[j]);
+  CrewInUse crew(options.crew, thread_count(options.threads));
+  const unsigned threads = crew.threads();
+  const std::vector<std::uint64_t> ranks(K.begin(), K.end());
   const std::uint64_t blocks = (N + kBlock - 1) / kBlock;
   std::vector<BlockMoments> moments(static_cast<std::size_t>(blocks));
+  // The counts of each thread, made on that thread.
+  std::vector<std::unique_ptr<Counted>> counted(threads);
 
   SimulatedEndowment out;
   std::vector<std::size_t> rest;  // indices of the ranks the passes of RankSelect find
-  if (options.buffer >= kMinWindowBuffer && window_select_takes(N, ranks)) {
+  if (options.buffer >= kMinWindowBuffer && window_select_takes(N, ranks, options.spread)) {
     WindowSetup setup;
     setup.N = N;
     setup.block = kBlock;
     setup.threads = threads;
+    setup.crew = options.crew;
     setup.buffer = options.buffer;
     setup.spread = options.spread;
     setup.progress = options.progress;
@@ -160,25 +204,32 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
     std::vector<std::unique_ptr<Trials::Scratch>> scratch(threads);
     const BlockKeys keys = [&](unsigned t, std::uint64_t i0, std::size_t n) {
       if (!scratch[t]) scratch[t] = std::make_unique<Trials::Scratch>();
+      if (!counted[t]) counted[t] = std::make_unique<Counted>(counts);
       Trials::Scratch& s = *scratch[t];
       trials.block(i0, n, s);
       moments[static_cast<std::size_t>(i0 / kBlock)] = block_moments(s.U.data(), n);
       if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
+      count_block(s.U.data(), n, counts.above, *counted[t]);
       return static_cast<const std::uint64_t*>(s.key.data());
     };
     const WindowValues pass = window_select(setup, ranks, keys);
     if (options.stopped()) throw SimulationStopped();
     out.passes = 1;
-    for (std::size_t j = 0; j < P.size(); ++j) {
+    for (std::size_t j = 0; j < K.size(); ++j) {
       if (pass.found[j]) {
         X[j] = pass.value[j];
       } else {
         rest.push_back(j);
       }
     }
-    if (!pass.whole) out.passes = 0;  // the moments come from the passes below
+    if (!pass.whole) {
+      out.passes = 0;  // the moments and the counts come from the passes below
+      for (const std::unique_ptr<Counted>& c : counted) {
+        if (c) c->clear();
+      }
+    }
   } else {
-    for (std::size_t j = 0; j < P.size(); ++j) rest.push_back(j);
+    for (std::size_t j = 0; j < K.size(); ++j) rest.push_back(j);
   }
   if (!rest.empty() || out.passes == 0) {
     std::vector<std::uint64_t> wanted(rest.size());
@@ -186,6 +237,7 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
     RankSelect select(N, wanted, options.buffer);
     Trials::Scratch s;
     const bool fresh = out.passes == 0;
+    if (fresh && !counted[0]) counted[0] = std::make_unique<Counted>(counts);
     for (int pass = 0; !select.done() || (fresh && pass == 0); ++pass) {
       select.begin_pass();
       for (std::uint64_t b = 0; b < blocks; ++b) {
@@ -193,14 +245,37 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
         const std::uint64_t i0 = b * kBlock;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i0));
         trials.block(i0, n, s);
-        if (fresh && pass == 0) moments[b] = block_moments(s.U.data(), n);
-        if (fresh && pass == 0 && options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
+        if (fresh && pass == 0) {
+          moments[b] = block_moments(s.U.data(), n);
+          count_block(s.U.data(), n, counts.above, *counted[0]);
+          if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
+        }
         select.take(std::span<const double>(s.U.data(), n));
       }
       select.end_pass();
     }
     out.passes += select.passes();
     for (std::size_t i = 0; i < rest.size(); ++i) X[rest[i]] = select.value(i);
+  }
+
+  // The counts of the threads added up.
+  std::vector<std::uint64_t> above(counts.above.size(), 0), bins;
+  if (counts.positive) bins.assign(PositiveBins::kBins, 0);
+  for (const std::unique_ptr<Counted>& c : counted) {
+    if (!c) continue;
+    for (std::size_t i = 0; i < above.size(); ++i) above[i] += c->above[i];
+    for (std::size_t b = 0; b < bins.size(); ++b) bins[b] += c->bins[b];
+  }
+  for (const std::uint64_t a : above) {
+    out.ABOVE.push_back(static_cast<double>(a) / static_cast<double>(N));
+  }
+  if (counts.positive) {
+    std::size_t first = 0, last = bins.size();
+    while (first < last && bins[first] == 0) ++first;
+    while (last > first && bins[last - 1] == 0) --last;
+    out.POSITIVE.first = first;
+    out.POSITIVE.count.assign(bins.begin() + static_cast<std::ptrdiff_t>(first),
+                              bins.begin() + static_cast<std::ptrdiff_t>(last));
   }
 
   // The moments of the blocks merged in block order (Chan, Golub and LeVeque).
@@ -227,6 +302,25 @@ SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
 
 SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
                           std::uint64_t SEED, std::span<const double> P, std::span<double> X,
+                          const SimulationOptions& options) {
+  if (X.size() != P.size()) throw std::invalid_argument("SIMEND: X and P differ in length");
+  if (N < 1 || N > 0xFFFFFFFFu) throw std::invalid_argument("SIMEND: N out of range");
+  std::vector<std::uint64_t> ranks(P.size());
+  for (std::size_t j = 0; j < P.size(); ++j) ranks[j] = SIMRNK(N, P[j]);
+  return SIMORD(factors, N, SEED, ranks, X, options);
+}
+
+bool SIMNEG(const std::array<SIMFAC, 4>& factors) {
+  double SC = 1.0;
+  for (const SIMFAC& f : factors) {
+    if (FactorDraw(f).may_be_negative()) return true;
+    SC *= f.SCALE;
+  }
+  return !(SC >= 0.0);
+}
+
+SimulatedEndowment SIMEND(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
+                          std::uint64_t SEED, std::span<const double> P, std::span<double> X,
                           std::size_t buffer) {
   SimulationOptions options;
   options.buffer = buffer;
@@ -243,57 +337,247 @@ RankInterval SIMCIR(std::uint64_t N, double P) {
   return r;
 }
 
-SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
-                            const std::array<double, 19>& PLEV, std::uint64_t N,
-                            std::uint64_t SEED, const SimulationOptions& options,
-                            bool intervals) {
-  // The 19 levels of U, then the levels of U that the unconditional quantiles need, then
-  // (with intervals) the levels whose ranks bound each interval: a rank r is asked for as
-  // the level (r - 1/2) / N, which SIMRNK turns back into r.
-  std::vector<double> levels(PLEV.begin(), PLEV.end());
-  std::array<int, 19> from{};  // index in levels of each unconditional quantile, -1: zero
-  const double c = 1.0 - PO;
-  for (std::size_t j = 0; j < 19; ++j) {
-    const double p = PLEV[j] <= c ? 0.0 : (PLEV[j] - c) / PO;
-    from[j] = p > 0.0 ? static_cast<int>(levels.size()) : -1;
-    if (p > 0.0) levels.push_back(p);
+namespace {
+
+// PO as the decimal M / D of at most 6 places that the double reads as (its shortest
+// round-trip digits), for 0 <= PO <= 1; none for another PO.
+struct Decimal {
+  std::uint64_t M = 0, D = 1;
+};
+std::optional<Decimal> decimal_of(double PO) {
+  if (!(PO >= 0.0 && PO <= 1.0)) return std::nullopt;
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, PO, std::chars_format::fixed);
+  if (error != std::errc{}) return std::nullopt;
+  const std::string_view digits(text, static_cast<std::size_t>(end - text));
+  Decimal d;
+  bool point = false;
+  int places = 0;
+  for (const char c : digits) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (point && ++places > 6) return std::nullopt;
+    d.M = 10 * d.M + static_cast<std::uint64_t>(c - '0');
+    if (point) d.D *= 10;
   }
-  const std::size_t quantiles = levels.size();
+  return d;
+}
+
+// ceil(a / b) for whole numbers a >= 0, b > 0, kept within 1 to N.
+std::uint64_t rank_of(std::uint64_t N, std::uint64_t a, std::uint64_t b) {
+  return std::clamp<std::uint64_t>((a + b - 1) / b, 1, N);
+}
+
+// ceil(x) kept within 1 to N, 1 for x not a number.
+std::uint64_t rank_of(std::uint64_t N, double x) {
+  if (!(x > 1.0)) return 1;
+  if (x >= static_cast<double>(N)) return N;
+  return static_cast<std::uint64_t>(std::ceil(x));
+}
+
+// Where the unconditional quantile at level j / 20 comes from: its ranks of U, each with
+// the level SIMCIR takes for its interval.
+struct Unconditional {
+  bool zero = false;      // j / 20 <= 1 - PO
+  bool positive = false;  // the rank of (q - (1 - PO)) / PO is asked for
+  std::uint64_t k_positive = 1;
+  double p_positive = 0;
+  bool negative = false;  // the rank of q / PO is asked for
+  std::uint64_t k_negative = 1;
+  double p_negative = 0;
+};
+
+Unconditional unconditional(std::uint64_t N, int j, double PO, bool below_zero) {
+  Unconditional u;
+  const double t = 20.0 * PO;
+  const auto J = static_cast<std::uint64_t>(j);
+  if (const std::optional<Decimal> d = decimal_of(PO)) {
+    const std::uint64_t D = d->D, M = d->M;
+    u.zero = J * D + 20 * M <= 20 * D;
+    if (!u.zero) {
+      u.positive = true;
+      u.k_positive = rank_of(N, N * (J * D + 20 * M - 20 * D), 20 * M);
+    }
+    u.negative = below_zero && M > 0 && J * D <= 20 * M;
+    if (u.negative) u.k_negative = rank_of(N, N * J * D, 20 * M);
+  } else {
+    const double n = static_cast<double>(N);
+    u.zero = !(static_cast<double>(j) + t > 20.0);
+    if (!u.zero) {
+      u.positive = true;
+      u.k_positive = rank_of(N, n * (static_cast<double>(j) + t - 20.0) / t);
+    }
+    u.negative = below_zero && t > 0.0 && static_cast<double>(j) <= t;
+    if (u.negative) u.k_negative = rank_of(N, n * static_cast<double>(j) / t);
+  }
+  u.p_positive = (static_cast<double>(j) + t - 20.0) / t;
+  u.p_negative = static_cast<double>(j) / t;
+  return u;
+}
+
+}  // namespace
+
+SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
+                            const Twentieths& J, std::uint64_t N, std::uint64_t SEED,
+                            const SimulationOptions& options, bool intervals,
+                            std::optional<MeanThresholds> means) {
+  if (N < 1 || N > 0xFFFFFFFFu) throw std::invalid_argument("SIMPCT: N out of range");
+  for (const int j : J) {
+    if (j < 1 || j > 19) throw std::invalid_argument("SIMPCT: a level out of 1 to 19 twentieths");
+  }
+  const bool below_zero = SIMNEG(factors);
+  // The ranks of the 19 quantiles of U, then those the unconditional quantiles need, each
+  // with the level of its interval; then (with intervals) the two ranks that bound each.
+  std::vector<std::uint64_t> ranks;
+  std::vector<double> levels;
+  const auto ask = [&](std::uint64_t k, double p) {
+    ranks.push_back(k);
+    levels.push_back(p);
+    return static_cast<int>(ranks.size()) - 1;
+  };
+  for (const int j : J) {
+    ask((N * static_cast<std::uint64_t>(j) + 19) / 20, static_cast<double>(j) / 20.0);
+  }
+  std::array<Unconditional, 19> from{};
+  std::array<int, 19> positive{}, negative{};  // index in ranks, -1: none
+  for (std::size_t i = 0; i < 19; ++i) {
+    from[i] = unconditional(N, J[i], PO, below_zero);
+    positive[i] = from[i].positive ? ask(from[i].k_positive, from[i].p_positive) : -1;
+    negative[i] = from[i].negative ? ask(from[i].k_negative, from[i].p_negative) : -1;
+  }
+  const std::size_t quantiles = ranks.size();
   if (intervals) {
     for (std::size_t i = 0; i < quantiles; ++i) {
       const RankInterval r = SIMCIR(N, levels[i]);
-      levels.push_back((static_cast<double>(r.low) - 0.5) / static_cast<double>(N));
-      levels.push_back((static_cast<double>(r.high) - 0.5) / static_cast<double>(N));
+      ranks.push_back(r.low);
+      ranks.push_back(r.high);
     }
   }
-  // Every rank in one simulation: those of the intervals lie beside the quantile's own and
+  // Every rank in one pass: those of the intervals lie beside the quantile's own and
   // share its window.
-  std::vector<double> values(levels.size());
+  std::vector<double> thresholds;
+  if (means) thresholds = {means->U, means->E};
+  SimulationCounts counts;
+  counts.above = thresholds;
+  counts.positive = true;
+  std::vector<double> values(ranks.size());
   SimulatedPercentiles out;
-  out.sample = SIMEND(factors, N, SEED, levels, values, options);
+  out.sample = SIMORD(factors, N, SEED, ranks, values, options, counts);
   const auto low = [&](std::size_t i) { return values[quantiles + 2 * i]; };
   const auto high = [&](std::size_t i) { return values[quantiles + 2 * i + 1]; };
   for (std::size_t j = 0; j < 19; ++j) {
     out.XPCT[j] = values[j];
-    const bool zero = from[j] < 0;
-    const auto k = static_cast<std::size_t>(zero ? 0 : from[j]);
-    out.EPCT[j] = zero ? 0.0 : values[k];
     if (intervals) {
       out.XLOW[j] = low(j);
       out.XHIGH[j] = high(j);
-      out.ELOW[j] = zero ? 0.0 : low(k);
-      out.EHIGH[j] = zero ? 0.0 : high(k);
     }
+    if (negative[j] >= 0 && values[static_cast<std::size_t>(negative[j])] < 0.0) {
+      const auto k = static_cast<std::size_t>(negative[j]);
+      out.EPCT[j] = values[k];
+      if (intervals) {
+        out.ELOW[j] = low(k);
+        out.EHIGH[j] = high(k);
+      }
+    } else if (positive[j] >= 0) {
+      const auto k = static_cast<std::size_t>(positive[j]);
+      out.EPCT[j] = std::max(0.0, values[k]);
+      if (intervals) {
+        out.ELOW[j] = std::max(0.0, low(k));
+        out.EHIGH[j] = std::max(0.0, high(k));
+      }
+    }
+  }
+  if (means) {
+    out.means = means;
+    out.ABOVE_U = out.sample.ABOVE[0];
+    out.ABOVE_E = out.sample.ABOVE[1];
+  }
+  if (PO > 0.0 && PO <= 1.0) {
+    Log10Density d = LOGDEN(out.sample.POSITIVE, N, PO);
+    if (!d.density.empty()) out.log_density = std::move(d);
   }
   return out;
 }
 
 SimulatedPercentiles SIMPCT(const std::array<SIMFAC, 4>& factors, double PO,
-                            const std::array<double, 19>& PLEV, std::uint64_t N,
-                            std::uint64_t SEED, std::size_t buffer) {
+                            const Twentieths& J, std::uint64_t N, std::uint64_t SEED,
+                            std::size_t buffer) {
   SimulationOptions options;
   options.buffer = buffer;
-  return SIMPCT(factors, PO, PLEV, N, SEED, options);
+  return SIMPCT(factors, PO, J, N, SEED, options);
+}
+
+namespace {
+
+// log10 of the double whose bits are b << kShift: its exponent and first mantissa bits,
+// (e - 1023 + log2(1 + m / 32)) log10(2) for a normal one, for m / 32 2^-1022 below.
+double log10_edge(std::uint64_t b) {
+  const std::uint64_t e = b >> 5, m = b & 31;
+  if (e == 0) {
+    return m == 0 ? std::log10(std::numeric_limits<double>::denorm_min())
+                  : std::log10(static_cast<double>(m) / 32.0) - 1022.0 * std::log10(2.0);
+  }
+  return (static_cast<double>(e) - 1023.0) * std::log10(2.0) +
+         std::log10(1.0 + static_cast<double>(m) / 32.0);
+}
+
+}  // namespace
+
+Log10Density LOGDEN(const PositiveBins& bins, std::uint64_t N, double weight, std::size_t most) {
+  Log10Density out;
+  constexpr std::size_t kFinite = 2047 * 32;  // bins from here on hold +infinity
+  std::size_t first = bins.first, last = bins.first + bins.count.size();  // [first, last)
+  last = std::min(last, kFinite);
+  while (first < last && bins.count[first - bins.first] == 0) ++first;
+  while (last > first && bins.count[last - 1 - bins.first] == 0) --last;
+  if (first >= last || N == 0 || most == 0) return out;
+  const double lo = log10_edge(first), hi = log10_edge(last);
+  // The least width of 1, 2 or 5 times a power of ten, at least 0.02, that covers
+  // [lo, hi] in `most` bins from a multiple of itself.
+  double width = 0.02;
+  std::int64_t i0 = 0, i1 = 0;
+  for (int k = -2;; ++k) {
+    bool fits = false;
+    for (const double c : {1.0, 2.0, 5.0}) {
+      width = c * std::pow(10.0, k);
+      if (width < 0.02) continue;
+      i0 = static_cast<std::int64_t>(std::floor(lo / width));
+      i1 = static_cast<std::int64_t>(std::ceil(hi / width));
+      if (i1 <= i0) i1 = i0 + 1;
+      if (static_cast<std::uint64_t>(i1 - i0) <= most) {
+        fits = true;
+        break;
+      }
+    }
+    if (fits) break;
+  }
+  std::vector<double> mass(static_cast<std::size_t>(i1 - i0), 0.0);
+  const double low = static_cast<double>(i0) * width;
+  for (std::size_t b = first; b < last; ++b) {
+    const std::uint64_t c = bins.count[b - bins.first];
+    if (c == 0) continue;
+    const double a = log10_edge(b), z = log10_edge(b + 1);
+    // Spread evenly over [a, z): the share of each output bin it overlaps.
+    auto i = static_cast<std::size_t>(std::clamp((a - low) / width, 0.0,
+                                                 static_cast<double>(mass.size() - 1)));
+    for (; i < mass.size(); ++i) {
+      const double l = low + static_cast<double>(i) * width, r = l + width;
+      const double overlap = std::min(z, r) - std::max(a, l);
+      if (overlap > 0.0) mass[i] += static_cast<double>(c) * (overlap / (z - a));
+      if (r >= z) break;
+    }
+  }
+  std::size_t s = 0, e = mass.size();
+  while (s < e && mass[s] == 0.0) ++s;
+  while (e > s && mass[e - 1] == 0.0) --e;
+  out.width = width;
+  out.low = static_cast<double>(i0 + static_cast<std::int64_t>(s)) * width;
+  for (std::size_t i = s; i < e; ++i) {
+    out.density.push_back(weight * (mass[i] / static_cast<double>(N)) / width);
+  }
+  return out;
 }
 
 }  // namespace endow

@@ -87,6 +87,17 @@ struct Tally {
   std::uint64_t least = std::numeric_limits<std::uint64_t>::max(), most = 0;
 };
 
+// Where rank k of N is expected among the first n values, c, and the half-width of the
+// positions its window covers after them.
+struct Span {
+  double c, half;
+};
+Span span_at(std::uint64_t N, std::uint64_t k, std::uint64_t n, double spread) {
+  const double p = static_cast<double>(k) / static_cast<double>(N);
+  const double c = (static_cast<double>(k) - 0.5) * static_cast<double>(n) / static_cast<double>(N);
+  return {c, spread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack};
+}
+
 class Selection {
  public:
   // ranks_ holds the distinct ranks above 1 and below N, ascending, each with a window;
@@ -94,7 +105,8 @@ class Selection {
   Selection(const WindowSetup& setup, std::span<const std::uint64_t> ranks,
             const BlockKeys& keys)
       : setup_(setup), keys_(keys), N_(setup.N), ranks_(inner_ranks(setup.N, ranks)),
-        threads_(std::max(1u, setup.threads)), crew_(threads_), lost_(ranks_.size(), false),
+        threads_(setup.crew != nullptr ? setup.crew->threads() : std::max(1u, setup.threads)),
+        crew_(setup.crew, threads_), lost_(ranks_.size(), false),
         values_(ranks_.size(), 0.0) {
     for (const std::uint64_t r : ranks) {
       if (r <= 1) {
@@ -131,7 +143,7 @@ class Selection {
       const std::uint64_t end = n == 0 ? std::min(N_, kFirstRound) : std::min(N_, 4 * n);
       if (!round(n, end)) return false;
       n = end;
-      if (n < N_) narrow(n);
+      if (n < N_ && !narrow(n)) return false;
     }
     if (setup_.progress && reported_ < 1.0) setup_.progress(1.0);
     finish();
@@ -314,17 +326,14 @@ class Selection {
   // values of later rounds beyond the keys seen so far then fall into it instead of below
   // or above it, so that the ranks a few positions from either end keep their windows
   // however many values follow.
-  void narrow(std::uint64_t n) {
+  bool narrow(std::uint64_t n) {
     struct Wanted {
       std::uint64_t first, last;  // positions in the window
     };
     std::vector<std::vector<Wanted>> wanted(windows_.size());
     for (std::size_t j = 0; j < ranks_.size(); ++j) {
       if (lost_[j]) continue;
-      const double p = static_cast<double>(ranks_[j]) / static_cast<double>(N_);
-      const double c = (static_cast<double>(ranks_[j]) - 0.5) * static_cast<double>(n) /
-                       static_cast<double>(N_);
-      const double half = setup_.spread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack;
+      const auto [c, half] = span_at(N_, ranks_[j], n, setup_.spread);
       const auto at = static_cast<std::uint64_t>(c);  // c < n
       const std::size_t w = window_at(at);
       if (w == windows_.size()) {
@@ -355,9 +364,11 @@ class Selection {
       std::vector<std::pair<std::size_t, std::size_t>> runs;
       for (const Wanted& x : wanted[w]) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
       std::sort(runs.begin(), runs.end());
+      // Runs with only empty bins between them join too: no key lies between, so the
+      // window that covers both holds no more keys than the two.
       std::vector<std::pair<std::size_t, std::size_t>> joined;
       for (const auto& [a, b] : runs) {
-        if (!joined.empty() && a <= joined.back().second + 1) {
+        if (!joined.empty() && bins.start[a] <= bins.start[joined.back().second + 1]) {
           joined.back().second = std::max(joined.back().second, b);
         } else {
           joined.emplace_back(a, b);
@@ -424,6 +435,9 @@ class Selection {
       for (Window& nw : part) next.push_back(std::move(nw));
     }
     windows_ = std::move(next);
+    // window_select_takes bounds the windows before the pass; should keys fall so that
+    // more remain, the segments no longer fit a byte and the selection gives up.
+    return windows_.size() <= kWindowRanks;
   }
 
   // The keys at positions of the values in windows: the keys of every bin that holds one
@@ -508,7 +522,7 @@ class Selection {
   std::vector<std::uint64_t> ranks_;
   std::vector<std::size_t> slot_;
   unsigned threads_;
-  Crew crew_;
+  CrewInUse crew_;
   Segments segments_;
   std::vector<Tally> tallies_ = std::vector<Tally>(threads_);
   std::vector<std::unique_ptr<std::vector<std::uint8_t>>> seg_ =
@@ -523,8 +537,29 @@ class Selection {
 
 }  // namespace
 
-bool window_select_takes(std::uint64_t N, std::span<const std::uint64_t> ranks) {
-  return Selection::inner_ranks(N, ranks).size() <= kWindowRanks;
+// The windows a narrowing after n values holds are at most the runs of the ranks whose
+// spans of positions, c -+ half, meet or overlap: the bins of meeting spans join. As n grows
+// each span shrinks relative to n, so the runs only split from one narrowing to the next;
+// the most runs over all narrowings bound the windows of the pass.
+std::size_t window_select_windows(std::uint64_t N, std::span<const std::uint64_t> ranks,
+                                  double spread) {
+  const std::vector<std::uint64_t> inner = Selection::inner_ranks(N, ranks);
+  std::size_t most = inner.empty() ? 0 : 1;
+  for (std::uint64_t n = kFirstRound; n < N; n *= 4) {
+    std::size_t runs = 0;
+    double end = -std::numeric_limits<double>::infinity();  // last position of the run so far
+    for (const std::uint64_t k : inner) {
+      const auto [c, half] = span_at(N, k, n, spread);
+      if (std::floor(c - half) > end + 1.0) ++runs;
+      end = std::max(end, std::ceil(c + half));
+    }
+    most = std::max(most, runs);
+  }
+  return most;
+}
+
+bool window_select_takes(std::uint64_t N, std::span<const std::uint64_t> ranks, double spread) {
+  return window_select_windows(N, ranks, spread) <= kWindowRanks;
 }
 
 WindowValues window_select(const WindowSetup& setup, std::span<const std::uint64_t> ranks,
@@ -533,7 +568,7 @@ WindowValues window_select(const WindowSetup& setup, std::span<const std::uint64
   out.found.assign(ranks.size(), false);
   out.value.assign(ranks.size(), 0.0);
   if (setup.N < 1 || setup.block < 1 || kFirstRound % setup.block != 0 ||
-      !window_select_takes(setup.N, ranks)) {
+      !window_select_takes(setup.N, ranks, setup.spread)) {
     return out;
   }
   Selection selection(setup, ranks, keys);

@@ -32,15 +32,19 @@
 
 namespace endow {
 
-// The most distinct ranks above 1 and below N that one selection holds windows for: the
-// segment of a key among W windows (2 W + 1 segments) is kept in a byte, with one value of
-// it set aside.
+class Crew;
+
+// The most windows one selection holds: the segment of a key among W windows (2 W + 1
+// segments) is kept in a byte, with one value of it set aside. Ranks whose spans of
+// positions meet share a window, so that a quantile and the bounds of its interval take
+// one; a selection may ask for any number of ranks whose windows stay within this.
 inline constexpr std::size_t kWindowRanks = 127;
 
 struct WindowSetup {
   std::uint64_t N = 1;        // values, 1 <= N <= 2^32 - 1
   std::size_t block = 4096;   // values of one block (the last may be shorter); divides 2^16
-  unsigned threads = 1;       // threads of the crew, at least 1
+  unsigned threads = 1;       // threads of the crew, at least 1 (not read with a crew)
+  Crew* crew = nullptr;       // a crew lent for the selection, else one of its own
   std::size_t buffer = 0;     // bound on the keys held at once
   double spread = 5.0;        // half-width of a window in standard deviations of its position
   // Called with the fraction of the values taken, from the calling thread only, each time
@@ -59,13 +63,20 @@ using BlockKeys =
     std::function<const std::uint64_t*(unsigned thread, std::uint64_t first, std::size_t n)>;
 
 struct WindowValues {
-  bool whole = false;        // false: the keys kept would have exceeded the buffer
+  bool whole = false;  // false: the keys kept would have exceeded the buffer, or the windows
+                       // kWindowRanks
   std::vector<bool> found;   // of each rank: whether its window held it (false unless whole)
   std::vector<double> value;  // of each rank found: the ranks[j]-th smallest value
 };
 
-// Whether the ranks (1 to N, any order, repeats allowed) need at most kWindowRanks windows.
-bool window_select_takes(std::uint64_t N, std::span<const std::uint64_t> ranks);
+// The most windows the ranks (1 to N, any order, repeats allowed) can need at once with
+// the given spread, from their spans of positions at every narrowing, and whether that is
+// at most kWindowRanks. Should a pass still need more (empty stretches of keys can keep
+// windows apart), it ends as one that exceeded its buffer.
+std::size_t window_select_windows(std::uint64_t N, std::span<const std::uint64_t> ranks,
+                                  double spread = 5.0);
+bool window_select_takes(std::uint64_t N, std::span<const std::uint64_t> ranks,
+                         double spread = 5.0);
 
 // Every block of the N values taken once; ranks from 1 to N. For ranks that
 // window_select_takes does not take, or a setup out of range, nothing is drawn or found.

@@ -132,6 +132,8 @@ TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
     if (row[testing::kQuantity] == "worst level") continue;
     if (row[testing::kValue] == "Inf" || row[testing::kValue] == "-Inf") continue;
     if (row[testing::kQuantity] == "j-shaped curve") continue;
+    // The simulated density of log10 tons is a curve to draw, not a number to show.
+    if (row[testing::kQuantity].starts_with("density of log10 tons")) continue;
     EXPECT_TRUE(shown.count(testing::key_of(row))) << testing::key_of(row) << " is not on the page";
     ++checked;
   }
@@ -553,11 +555,11 @@ TEST(HtmlResults, TheChartsBesideThePage) {
   const Session s(read_file(kGolden + "/dependence.in"), {"--simulate=1000", "--sensitivity"},
                   "files");
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-shares.svg", "page-region-1-swings.svg",
-                                                 "page-region-1.svg", "page-totals.svg", "page.html",
-                                                 "results.csv"}));
+  EXPECT_EQ(s.files(), (std::vector<std::string>{"page-region-1-density.svg", "page-region-1-shares.svg",
+                                                 "page-region-1-swings.svg", "page-region-1.svg",
+                                                 "page-totals.svg", "page.html", "results.csv"}));
   for (const char* name : {"page-region-1.svg", "page-totals.svg", "page-region-1-shares.svg",
-                           "page-region-1-swings.svg"}) {
+                           "page-region-1-swings.svg", "page-region-1-density.svg"}) {
     const std::string svg = read_file(s.dir / name);
     EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=", 0), 0u) << name;
     // The file is the chart the page shows inline.

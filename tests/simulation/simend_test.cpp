@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "entered.h"
@@ -102,26 +103,28 @@ TEST(Simpct, UnconditionalQuantilesFollowTheMixture) {
   const Entered area = enter(100, 250, 600, 1e20, true);
   const std::array<SIMFAC, 4> fs = {area.f, constant(0.1), constant(5e4), constant(0.12)};
   const double others = 0.01 * 0.1 * 5e4 * 0.12;
-  const std::array<double, 19> P = testing::table_levels();
 
-  for (const double PO : {0.6, 0.25}) {
-    const SimulatedPercentiles s = SIMPCT(fs, PO, P, N, 11);
+  // The levels j / 20 at or below 1 - PO: j <= 8 for PO = 0.6, j <= 15 for PO = 0.25.
+  for (const auto& [PO, zero_up_to] : {std::pair{0.6, 8}, std::pair{0.25, 15}}) {
+    const SimulatedPercentiles s = SIMPCT(fs, PO, kTwentieths, N, 11);
     for (std::size_t j = 0; j < 19; ++j) {
-      if (P[j] <= 1.0 - PO) {
-        EXPECT_EQ(s.EPCT[j], 0.0) << "PO " << PO << " level " << P[j];
+      const double q = static_cast<double>(j + 1) / 20.0;
+      if (static_cast<int>(j) + 1 <= zero_up_to) {
+        EXPECT_EQ(s.EPCT[j], 0.0) << "PO " << PO << " level " << q;
         continue;
       }
+      EXPECT_GT(s.EPCT[j], 0.0) << "PO " << PO << " level " << q;
       // E <= x with probability (1 - PO) + PO F(x) for x >= 0.
       const double y = s.EPCT[j] / (others * area.f.SCALE);
       const double below = (1.0 - PO) + PO * factor_cdf(area.f, y);
-      const double pu = (P[j] - (1.0 - PO)) / PO;
+      const double pu = (q - (1.0 - PO)) / PO;
       EXPECT_NEAR(below, (1.0 - PO) + PO * binomial_center(pu, N), PO * binomial_bound(pu, N))
-          << "PO " << PO << " level " << P[j];
+          << "PO " << PO << " level " << q;
     }
   }
   // PO = 1: the unconditional quantiles are the conditional ones; PO = 0: all zero.
-  const SimulatedPercentiles one = SIMPCT(fs, 1.0, P, 20000, 3);
-  const SimulatedPercentiles none = SIMPCT(fs, 0.0, P, 20000, 3);
+  const SimulatedPercentiles one = SIMPCT(fs, 1.0, kTwentieths, 20000, 3);
+  const SimulatedPercentiles none = SIMPCT(fs, 0.0, kTwentieths, 20000, 3);
   for (std::size_t j = 0; j < 19; ++j) {
     EXPECT_EQ(one.EPCT[j], one.XPCT[j]);
     EXPECT_EQ(none.EPCT[j], 0.0);

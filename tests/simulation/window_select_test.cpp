@@ -108,14 +108,59 @@ TEST(WindowSelect, FindsEveryRankInOnePass) {
   }
 }
 
-TEST(WindowSelect, HoldsAWindowForAtMostKWindowRanksRanks) {
-  constexpr std::uint64_t N = 1000000;
-  std::vector<std::uint64_t> r{1, N, 1, N};  // the ends need no window
-  for (std::uint64_t i = 0; i < kWindowRanks; ++i) r.push_back(2 + i * 1000);
-  r.push_back(2);  // a repeat needs none either
+// Ranks far apart, 2 + i N / 130 at N = 2^27, keep windows of their own up to the last
+// narrowing (after 2^26 values, spans of at most 20500 positions half a million apart);
+// ranks close together share one, however many; narrower windows share less.
+std::vector<std::uint64_t> apart(std::uint64_t N, std::size_t count) {
+  std::vector<std::uint64_t> r;
+  for (std::uint64_t i = 0; i < count; ++i) r.push_back(2 + i * (N / 130));
+  return r;
+}
+
+TEST(WindowSelect, HoldsAtMostKWindowRanksWindows) {
+  constexpr std::uint64_t N = std::uint64_t{1} << 27;
+  std::vector<std::uint64_t> r = apart(N, kWindowRanks);
+  for (const std::uint64_t k : {std::uint64_t{1}, N, std::uint64_t{1}, N, r[3]}) {
+    r.push_back(k);  // the ends need no window, a repeat none of its own
+  }
+  EXPECT_EQ(window_select_windows(N, r), kWindowRanks);
   EXPECT_TRUE(window_select_takes(N, r));
-  r.push_back(3);
+  r.push_back(N - 2);
+  EXPECT_EQ(window_select_windows(N, r), kWindowRanks + 1);
   EXPECT_FALSE(window_select_takes(N, r));
+
+  std::vector<std::uint64_t> close;  // 1000 ranks 100 apart about the median
+  for (std::uint64_t i = 0; i < 1000; ++i) close.push_back(N / 2 + 100 * i);
+  EXPECT_EQ(window_select_windows(N, close), 1u);
+  EXPECT_TRUE(window_select_takes(N, close));
+  // Without the spread a window spans 16 positions each side: 100 ranks apart are 50
+  // positions apart after 2^26 values.
+  EXPECT_EQ(window_select_windows(N, close, 0.0), 1000u);
+  EXPECT_FALSE(window_select_takes(N, close, 0.0));
+  // A stream of at most one round is never narrowed: one window for any ranks.
+  std::vector<std::uint64_t> many;
+  for (std::uint64_t k = 2; k < 60000; k += 7) many.push_back(k);
+  EXPECT_EQ(window_select_windows(65536, many), 1u);
+}
+
+// More ranks than a byte holds, close together: one pass finds them all, each the k-th
+// smallest.
+TEST(WindowSelect, ManyRanksInFewWindows) {
+  constexpr int bits = 22;
+  constexpr std::uint64_t N = std::uint64_t{1} << bits;
+  std::vector<std::uint64_t> r{1, N};
+  for (std::uint64_t i = 0; i < 400; ++i) r.push_back(N / 20 - 400 + 2 * i);
+  for (std::uint64_t i = 0; i < 100; ++i) r.push_back(N / 2 + i);
+  ASSERT_GT(r.size(), 2 * kWindowRanks);
+  ASSERT_TRUE(window_select_takes(N, r));
+  for (const unsigned threads : {1u, 3u}) {
+    const Selected s = select(bits, r, threads);
+    ASSERT_TRUE(s.out.whole) << threads << " threads";
+    for (std::size_t j = 0; j < r.size(); ++j) {
+      EXPECT_TRUE(s.out.found[j]) << "rank " << r[j];
+      EXPECT_EQ(s.out.value[j], kth(r[j], bits)) << "rank " << r[j];
+    }
+  }
 }
 
 // Fewer values than a round, a single value, two; a run with too small a buffer, or with
@@ -149,10 +194,9 @@ TEST(WindowSelect, ShortStreamsFullBuffersAndLostRanks) {
   const Selected full = select(20, ranks, 4, 1000);
   EXPECT_FALSE(full.out.whole);
   EXPECT_EQ(full.out.found, std::vector<bool>(4, false));
-  // More ranks than windows: nothing found, nothing drawn.
-  std::vector<std::uint64_t> over;
-  for (std::uint64_t k = 2; over.size() <= kWindowRanks; k += 5) over.push_back(k);
-  const Selected none = select(16, over, 2);
+  // More windows than a byte holds: nothing found, nothing drawn.
+  const std::vector<std::uint64_t> over = apart(std::uint64_t{1} << 27, kWindowRanks + 1);
+  const Selected none = select(27, over, 2);
   EXPECT_FALSE(none.out.whole);
   EXPECT_EQ(none.out.found, std::vector<bool>(over.size(), false));
   EXPECT_EQ(none.taken, 0u);
