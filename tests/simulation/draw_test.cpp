@@ -43,7 +43,7 @@ struct Case {
   bool truncated;  // whether the draw must follow the law conditioned on [XLO, XHI]
 };
 
-SIMFAC fac(const LAW& law, int32_t itrc, double lo, double hi) { return {law, itrc, lo, hi, 1.0, {}}; }
+SIMFAC fac(const LAW& law, int32_t itrc, double lo, double hi) { return {law, itrc, lo, hi, 1.0, {}, {}, {}}; }
 
 TEST(FactorDraw, InvertsTheConditionedLaw) {
   const LAW logn = FITLAW(0.1, 0.2, 1.0, C1, C2);   // lower threshold below 0
@@ -110,7 +110,7 @@ TEST(FactorDraw, InvertsTheConditionedLaw) {
 }
 
 TEST(FactorDraw, ConstantIsOne) {
-  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 5000.0, {}};
+  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 5000.0, {}, {}, {}};
   const FactorDraw d(c);
   EXPECT_TRUE(d.constant());
   for (const double u : {0x1p-54, 0.5, 1 - 0x1p-54}) EXPECT_EQ(d.draw(u), 1.0);
@@ -121,10 +121,10 @@ TEST(FactorDraw, SumOfPartsTakesOneDeviate) {
   // constant, each with its own scale. Every part is drawn at the same u (the classes are
   // fully dependent), so the sum at u is the sum of the parts at u, over the factor's scale.
   const LAW logn = FITLAW(0.1, 0.2, 1.0, C1, C2);
-  const SIMFAC a{logn, 0, 0.0, 0.0, 3000.0, {}};
-  const SIMFAC b{logn, 1, 0.0, 1.5, 30000.0, {}};
-  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 700.0, {}};
-  SIMFAC sum{LAW{}, 0, 0.0, 0.0, 50000.0, {}};
+  const SIMFAC a{logn, 0, 0.0, 0.0, 3000.0, {}, {}, {}};
+  const SIMFAC b{logn, 1, 0.0, 1.5, 30000.0, {}, {}, {}};
+  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 700.0, {}, {}, {}};
+  SIMFAC sum{LAW{}, 0, 0.0, 0.0, 50000.0, {}, {}, {}};
   sum.PARTS = {a, b, c};
   const FactorDraw d(sum), da(a), db(b);
   EXPECT_FALSE(d.constant());
