@@ -80,6 +80,7 @@ FactorDraw::FactorDraw(const SIMFAC& factor) {
       // The last assessor that picks ends the pool at 1 whatever the rounding of the sum.
       cumulative_.push_back(j >= last ? 1.0 : std::min(W, 1.0));
     }
+    pool_weight_ = std::move(w);
     return;
   }
   if (!factor.PARTS.empty()) {
@@ -196,7 +197,7 @@ void FactorDraw::draw_pool(const double* u, double* x, std::size_t n) const {
   std::vector<std::size_t> at;
   for (std::size_t j = 0; j < pool_.size(); ++j) {
     const double from = j == 0 ? 0.0 : cumulative_[j - 1];
-    const double width = cumulative_[j] - from;
+    const double width = pool_weight_[j];
     v.clear();
     at.clear();
     for (std::size_t i = 0; i < n; ++i) {

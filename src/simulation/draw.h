@@ -48,9 +48,10 @@ class FactorDraw {
   std::vector<FactorDraw> parts_;
   std::vector<double> part_scale_;
   double scale_ = 1;
-  // A pool: each assessor's draw, its scale, and the cumulative weights, the last one 1.
+  // A pool: each assessor's draw, its scale, its weight, and the cumulative weights, the
+  // last one 1.
   std::vector<FactorDraw> pool_;
-  std::vector<double> pool_scale_, cumulative_;
+  std::vector<double> pool_scale_, pool_weight_, cumulative_;
 };
 
 }  // namespace endow
