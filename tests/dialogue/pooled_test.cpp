@@ -269,6 +269,28 @@ TEST(PooledEntry, OneAssessorIsTheEntryItself) {
   }
 }
 
+TEST(PooledEntry, EachAssessorStartsFromTheFactorAsItStoodAndOneWithoutALawIsLeftOut) {
+  // The area: the second assessor's line ends with a slash, so X(95) keeps its value from
+  // before the task (1, as at start-up), not the first assessor's 600, and that assessor's
+  // entry is the constant 150. The tonnage: the second assessor asks for no entry at all (a
+  // negative number of classes) and the third for too many; the first is left alone and the
+  // tonnage is its law, as if entered by one judge.
+  const std::string input =
+      "R\nMID\nA\n100 250 600\n150 300/\nT\n0\n10000 50000 300000\n-1\n21\nU\nS\n";
+  const Session s =
+      run_session(input, {{1, {"P", "Q"}, {1, 1}}, {2, {"X", "Y", "Z"}, {1, 1, 2}}});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.rows.at("1||1|factor|AREA, assessor 2 Q|law|")[testing::kText], "constant");
+  EXPECT_EQ(s.value("1||1|factor|AREA, assessor 2 Q|x lower|0.05"), 150);
+  EXPECT_EQ(s.value("1||1|factor|AREA, pool|weight of assessor 2|"), 0.5);
+  EXPECT_NE(s.console.find("ERROR : NO MORE THAN 20 SIZE CLASSES"), std::string::npos);
+  EXPECT_FALSE(s.rows.count("1||2|factor|TONNAGE, pool|law|"));
+  EXPECT_EQ(s.rows.at("1||2|factor|TONNAGE, assessor 1 X|law|")[testing::kText], "lognormal");
+  EXPECT_EQ(s.value("1|1||summary|TONNAGE|x lower|0.05"), 10000);
+  EXPECT_EQ(s.value("1|1||summary|TONNAGE|mean|"),
+            s.value("1||2|factor|TONNAGE, assessor 1 X|mean|"));
+}
+
 TEST(PooledEntry, SimulatedPoolFollowsTheMixtureOnAnyThreads) {
   // U = A F T G / 100 with F, T constant 1 and G constant 100 is the area alone: its
   // simulated percentiles are sample quantiles of the pooled area, which must sit at their
@@ -306,12 +328,13 @@ TEST(FittedValues, AreTheLawsOwnValuesAtTheEnteredPoints) {
   // truncation moves a point by more than 10 %.
   const std::string input =
       "R\nNORTH\nA\n100 250 600\nF\n0.05 0.1 0.3\nT\n0\n10000 50000 300000\nG\n10 20 30\n"
-      "P\n0.2 0.9 0.95\n*QJW\nA\n100 250 600\nS\n";
+      "P\n0.2 0.9 0.95\n*QJW\nA\n100 250 600\nG\n0.0001 5 9.9999\nS\n";
   const Session s = run_session(input, {});
   ASSERT_EQ(s.status, 0) << s.err;
   const struct {
     std::string prefix;
     bool moves;
+    bool given_back = true;  // an untruncated law gives its points back to 0.2 %
   } cases[] = {
       {"1||1|factor|AREA|", false},
       {"1||2|factor|FRACTION|", false},
@@ -319,6 +342,9 @@ TEST(FittedValues, AreTheLawsOwnValuesAtTheEnteredPoints) {
       {"1||4|factor|% GRADE|", false},  // a normal law
       {"1||5|factor|PR(OCCUR)|", true},  // cut at 0: the 5 % point from .2 to about .33
       {"1||6|factor|AREA|", false},  // the switch off: untruncated
+      // A normal law whose 5 % point, next to 0, the fit misses by more than 10 % of it: no
+      // truncation moved it.
+      {"1||7|factor|% GRADE|", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -343,7 +369,7 @@ TEST(FittedValues, AreTheLawsOwnValuesAtTheEnteredPoints) {
     EXPECT_EQ(c.moves, law.truncated && (moved(lower, "x lower|0.05") || moved(mode, "mode|") ||
                                          moved(upper, "x upper|0.95")));
     // Beside the entered points, an untruncated law gives them back up to its fit.
-    if (!law.truncated) {
+    if (!law.truncated && c.given_back) {
       EXPECT_NEAR(lower / s.value(c.prefix + "x lower|0.05"), 1.0, 2e-3);
       EXPECT_NEAR(upper / s.value(c.prefix + "x upper|0.95"), 1.0, 2e-3);
     }
