@@ -209,6 +209,19 @@ void Program::enter_factor(int k) {
   }
 }
 
+// The assessor whose entry is being made, for as long as the scope lasts, whatever ends it.
+template <class Task>
+class TaskScope {
+ public:
+  TaskScope(Task*& current, Task& task) : current_(current) { current_ = &task; }
+  ~TaskScope() { current_ = nullptr; }
+  TaskScope(const TaskScope&) = delete;
+  TaskScope& operator=(const TaskScope&) = delete;
+
+ private:
+  Task*& current_;
+};
+
 const Settings::PooledEntry* Program::pooled_entry(int task) const {
   for (const Settings::PooledEntry& p : settings_.pooled) {
     if (p.task == task && !p.assessors.empty()) return &p;
@@ -242,14 +255,10 @@ void Program::enter_pooled(int k, const Settings::PooledEntry& entry) {
     const results::AssessorEntry head{results::kInputs[k - 1], std::string(before.LABEL),
                                       static_cast<int>(n), task.assessor};
     for (results::Sink* writer : writers_) writer->assessor(head);
-    pooled_task_ = &task;
-    try {
+    {
+      const TaskScope scope(pooled_task_, task);
       enter_factor(k);
-    } catch (...) {
-      pooled_task_ = nullptr;
-      throw;
     }
-    pooled_task_ = nullptr;
     if (task.records == 0) continue;
     laws.push_back(st_.factor[k - 1]);
     shares.push_back(task.assessor);
@@ -312,9 +321,8 @@ void Program::pool_factor(int k, std::vector<FACTOR> laws,
 
   PooledTask task;
   task.begun = true;
-  pooled_task_ = &task;
+  const TaskScope scope(pooled_task_, task);
   emit_factor(k, 0, false, -1.0, out_of_range(k, {f.X1, f.MODE, f.X2}));
-  pooled_task_ = nullptr;
 }
 
 // The refit of a class sum found no law: the tonnage keeps the summed moments, normalised
