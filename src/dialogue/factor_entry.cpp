@@ -11,11 +11,13 @@
 #include "console/console.h"
 #include "dialogue/program.h"
 #include "laws/cdf.h"
+#include "laws/facqnt.h"
 #include "laws/fit.h"
 #include "laws/law.h"
 #include "laws/law_moments.h"
 #include "laws/normal.h"
 #include "moments/moments.h"
+#include "moments/pool.h"
 #include "pearson/pearson.h"
 
 namespace endow {
@@ -94,6 +96,7 @@ void Program::enter_factor(int k) {
     f.X2 = f.X2 * GMEAN;
     const std::array<double, 3> entered{f.X1, f.MODE, f.X2};
     f.CLASSES.clear();
+    f.no_pool();
 
     // Kind of factor; the refit of the summed classes comes back here once.
     for (;;) {
@@ -204,6 +207,122 @@ void Program::enter_factor(int k) {
       C2 = ZNORM(kRefitPU * 0.01);
     }
   }
+}
+
+// The assessor whose entry is being made, for as long as the scope lasts, whatever ends it.
+template <class Task>
+class TaskScope {
+ public:
+  TaskScope(Task*& current, Task& task) : current_(current) { current_ = &task; }
+  ~TaskScope() { current_ = nullptr; }
+  TaskScope(const TaskScope&) = delete;
+  TaskScope& operator=(const TaskScope&) = delete;
+
+ private:
+  Task*& current_;
+};
+
+const Settings::PooledEntry* Program::pooled_entry(int task) const {
+  for (const Settings::PooledEntry& p : settings_.pooled) {
+    if (p.task == task && !p.assessors.empty()) return &p;
+  }
+  return nullptr;
+}
+
+// Each assessor's lines are read and fitted as one entry of the factor, from the factor and
+// the class limits as they stood before the task, and printed under a head naming the
+// assessor. An assessor whose entry leaves no law (a tonnage asked for too many classes,
+// or none) is left out of the pool. One law left is the factor as that entry made it; two
+// or more are pooled; none leaves the factor as it was.
+void Program::enter_pooled(int k, const Settings::PooledEntry& entry) {
+  const std::size_t n = entry.assessors.size();
+  SIMFAC weights;  // only to normalise the weights as the draw does
+  weights.ASSESSORS.resize(n);
+  weights.WEIGHTS = entry.weights;
+  const std::vector<double> w = FACWTS(weights);
+  const FACTOR before = st_.factor[k - 1];
+  const auto CLO = st_.CLO;
+  const auto CHI = st_.CHI;
+  std::vector<FACTOR> laws;
+  std::vector<results::Factor::Share> shares;
+  for (std::size_t j = 0; j < n; ++j) {
+    st_.factor[k - 1] = before;
+    st_.CLO = CLO;
+    st_.CHI = CHI;
+    PooledTask task;
+    task.assessor = results::Factor::Share{static_cast<int>(j + 1), entry.assessors[j], w[j]};
+    task.begun = !laws.empty();
+    const results::AssessorEntry head{results::kInputs[k - 1], std::string(before.LABEL),
+                                      static_cast<int>(n), task.assessor};
+    for (results::Sink* writer : writers_) writer->assessor(head);
+    {
+      const TaskScope scope(pooled_task_, task);
+      enter_factor(k);
+    }
+    if (task.records == 0) continue;
+    laws.push_back(st_.factor[k - 1]);
+    shares.push_back(task.assessor);
+  }
+  if (laws.empty()) {
+    st_.factor[k - 1] = before;
+    return;
+  }
+  if (laws.size() == 1) {
+    st_.factor[k - 1] = laws.front();
+    return;
+  }
+  pool_factor(k, std::move(laws), std::move(shares));
+}
+
+// The pool of the assessors' laws: its moments are POOLMO of the laws' moments in the
+// factor's own units (NMOM times powers of each law's SCALE), divided by powers of the
+// pool's SCALE, the largest |SCALE| of its laws; its three values are its own quantiles
+// at the levels in force and its median.
+void Program::pool_factor(int k, std::vector<FACTOR> laws,
+                          std::vector<results::Factor::Share> shares) {
+  SIMFAC weights;
+  weights.ASSESSORS.resize(shares.size());
+  for (const results::Factor::Share& s : shares) weights.WEIGHTS.push_back(s.weight);
+  const std::vector<double> w = FACWTS(weights);
+  std::vector<MOMENTS> M;
+  double S = 0.0;
+  for (const FACTOR& a : laws) {
+    const double s2 = a.SCALE * a.SCALE;
+    const double s3 = s2 * a.SCALE;
+    const double s4 = s2 * s2;
+    M.push_back(MOMENTS{a.FMEAN, a.NMOM.VAR * s2, a.NMOM.MU3 * s3, a.NMOM.MU4 * s4});
+    S = std::max(S, std::fabs(a.SCALE));
+  }
+  if (!(S > 0.0) || !std::isfinite(S)) S = 1.0;
+  const MOMENTS P = POOLMO(w, M);
+
+  FACTOR& f = st_.factor[k - 1];
+  f = laws.front();
+  f.no_law();
+  f.CLASSES.clear();
+  f.FPL = st_.PL;
+  f.FPU = st_.PU;
+  f.SCALE = S;
+  f.NMOM = MOMENTS{P.MEAN / S, P.VAR / (S * S), P.MU3 / ((S * S) * S), P.MU4 / ((S * S) * (S * S))};
+  f.FMEAN = f.NMOM.MEAN * S;
+  const Shape shape = SHAPE(f.NMOM);
+  f.CVAR = shape.CVAR;
+  f.SKEW = shape.SKEW;
+  f.KURT = shape.KURT;
+  for (std::size_t j = 0; j < laws.size(); ++j) {
+    f.ASSESSORS.push_back(laws[j].simfac());
+    shares[j].weight = w[j];
+  }
+  f.POOL = std::move(shares);
+  const SIMFAC pool = f.simfac();
+  f.X1 = FACQNT(pool, f.FPL * 0.01);
+  f.MODE = FACQNT(pool, 0.5);
+  f.X2 = FACQNT(pool, f.FPU * 0.01);
+
+  PooledTask task;
+  task.begun = true;
+  const TaskScope scope(pooled_task_, task);
+  emit_factor(k, 0, false, -1.0, out_of_range(k, {f.X1, f.MODE, f.X2}));
 }
 
 // The refit of a class sum found no law: the tonnage keeps the summed moments, normalised

@@ -132,9 +132,16 @@ int Program::run() {
         if (TASK[0] == 'Y') instructions();
         break;
       }
-      case 1: case 2: case 3: case 4: case 5:
-        enter_factor(ITASK);
+      case 1: case 2: case 3: case 4: case 5: {
+        st_.NFTASK = st_.NFTASK + 1;
+        const Settings::PooledEntry* pooled = pooled_entry(st_.NFTASK);
+        if (pooled != nullptr) {
+          enter_pooled(ITASK, *pooled);
+        } else {
+          enter_factor(ITASK);
+        }
         break;
+      }
       case 6:
         report();
         break;

@@ -36,6 +36,11 @@ class Program {
   void new_region();           // task R
   void enter_factor(int k);    // tasks A F T G P (k = 1 to 5)
   void keep_class_moments(FACTOR& f, const MOMENTS& sum, std::vector<SIMFAC> classes);
+  // A factor task that several assessors judge: each assessor's entry as enter_factor makes
+  // it, then the factor is the pool of their laws.
+  const Settings::PooledEntry* pooled_entry(int task) const;
+  void enter_pooled(int k, const Settings::PooledEntry& entry);
+  void pool_factor(int k, std::vector<FACTOR> laws, std::vector<results::Factor::Share> shares);
   bool out_of_range(int k, const std::array<double, 3>& entered) const;
   void report();               // task U
   results::Shares variance_shares() const;  // with the sensitivity option
@@ -63,12 +68,22 @@ class Program {
   results::RegionId region_id(int region) const;
   results::RegionId region_id() const { return region_id(st_.NREG); }
   results::Factor factor_record(int k, int size_class, bool class_sum) const;
+  static results::Factor::Fitted fitted_values(const FACTOR& f);
   static results::Moments moments_record(const MOMENTS& m, const Shape& shape);
   results::Simulated simulated_record(const SimulatedPercentiles& sim) const;
   // The record of an entry of factor k (1 to 5) goes to every writer, the console first.
   // PNEG is the probability of a negative value when its warning is shown, else negative.
   void emit_factor(int k, int size_class, bool class_sum, double PNEG = -1.0,
                    bool out_of_range = false);
+
+  // While an assessor's entry of a pooled task is made: who the assessor is, and whether
+  // a record of the task has begun the factor's entry in force.
+  struct PooledTask {
+    results::Factor::Share assessor;
+    bool begun = false;
+    int records = 0;  // of the assessor's entry so far
+  };
+  PooledTask* pooled_task_ = nullptr;
 
   Console& con_;
   const Settings& settings_;

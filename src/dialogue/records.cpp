@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "dialogue/program.h"
+#include "laws/lawmod.h"
+#include "laws/trnqnt.h"
 
 namespace endow {
 
@@ -52,10 +54,17 @@ results::Factor Program::factor_record(int k, int size_class, bool class_sum) co
       r.tau = S * f.FLAW.TAU;
       break;
     default:
-      r.law = f.CLASSES.empty() ? results::Law::constant : results::Law::sum_of_classes;
-      r.mu = f.CLASSES.empty() ? f.FMEAN : 0.0;
+      if (f.pooled()) {
+        r.law = results::Law::pool;
+        r.pooled = true;
+        r.pool = f.POOL;
+      } else {
+        r.law = f.CLASSES.empty() ? results::Law::constant : results::Law::sum_of_classes;
+        r.mu = f.CLASSES.empty() ? f.FMEAN : 0.0;
+      }
       break;
   }
+  if (f.FLAW.LTYPE >= -1 && f.FLAW.LTYPE <= 1) r.fitted = fitted_values(f);
   r.truncated = f.ISHOWN == 1;
   r.truncation_applied = f.ITRC == 1;
   if (r.truncated) {
@@ -63,6 +72,25 @@ results::Factor Program::factor_record(int k, int size_class, bool class_sum) co
     r.trunc_high = f.XHI * S;
   }
   return r;
+}
+
+// The fitted law's own values at the levels it was fitted at and its mode, after the
+// truncation the entry applied, in the factor's units: what the law says of the points it
+// was given. A truncation moves a point when the truncated law's value there differs from
+// the point by more than 10 % of it.
+results::Factor::Fitted Program::fitted_values(const FACTOR& f) {
+  const bool truncated = f.ITRC == 1;
+  const double S = f.SCALE;
+  results::Factor::Fitted v;
+  v.x_lower = S * TRNQNT(f.FLAW, truncated, f.XLO, f.XHI, f.FPL * 0.01);
+  v.mode = S * LAWMOD(f.FLAW, truncated, f.XLO, f.XHI);
+  v.x_upper = S * TRNQNT(f.FLAW, truncated, f.XLO, f.XHI, f.FPU * 0.01);
+  const auto moved = [](double fitted, double entered) {
+    return std::fabs(fitted - entered) > 0.1 * std::fabs(entered);
+  };
+  v.truncation_moves = truncated && (moved(v.x_lower, f.X1) || moved(v.mode, f.MODE) ||
+                                     moved(v.x_upper, f.X2));
+  return v;
 }
 
 results::Moments Program::moments_record(const MOMENTS& m, const Shape& shape) {
@@ -85,12 +113,22 @@ results::Simulated Program::simulated_record(const SimulatedPercentiles& sim) co
 // The record of an entry is also kept as an entry in force of its factor: a factor itself,
 // or the first of its size classes, begins a new entry; the other classes and their sum
 // belong to it.
+//
+// The records of a pooled task (each assessor's entry and the pool) are one entry: the first
+// of them begins it.
 void Program::emit_factor(int k, int size_class, bool class_sum, double PNEG, bool out_of_range) {
   results::Factor r = factor_record(k, size_class, class_sum);
   if (PNEG >= 0.0) r.prob_negative = PNEG;
   r.out_of_range = out_of_range;
   std::vector<results::Factor>& entry = st_.ENTRIES[k - 1];
-  if (size_class <= 1 && !class_sum) {
+  bool begins = size_class <= 1 && !class_sum;
+  if (pooled_task_ != nullptr) {
+    if (!r.pooled) r.assessor = pooled_task_->assessor;
+    pooled_task_->records = pooled_task_->records + 1;
+    begins = !pooled_task_->begun;
+    pooled_task_->begun = true;
+  }
+  if (begins) {
     entry.clear();
     st_.NENTRY = st_.NENTRY + 1;
   }

@@ -39,6 +39,12 @@ struct FACTOR {
   // A tonnage that no law fits once its size classes are summed keeps their moments; it is
   // then the sum of its classes, each with the law its entry printed (empty otherwise).
   std::vector<SIMFAC> CLASSES;
+  // A factor that several assessors judged is the weighted linear pool of their laws: each
+  // assessor's law as the entry left it, and who they are with their normalised weights
+  // (both empty otherwise). X1, MODE and X2 are then the pool's own values at FPL, its
+  // median and its value at FPU.
+  std::vector<SIMFAC> ASSESSORS;
+  std::vector<results::Factor::Share> POOL;
 
   // No fitted law: a constant, or a sum of size classes that keeps their moments.
   void no_law() {
@@ -46,10 +52,20 @@ struct FACTOR {
     ITRC = 0;
     ISHOWN = 0;
     XLO = XHI = 0;
+    no_pool();
   }
+  void no_pool() {
+    ASSESSORS.clear();
+    POOL.clear();
+  }
+  bool pooled() const { return !ASSESSORS.empty(); }
 
   // The factor as the simulation draws it.
-  SIMFAC simfac() const { return SIMFAC{FLAW, ITRC, XLO, XHI, SCALE, CLASSES}; }
+  SIMFAC simfac() const {
+    std::vector<double> weights;
+    for (const results::Factor::Share& s : POOL) weights.push_back(s.weight);
+    return SIMFAC{FLAW, ITRC, XLO, XHI, SCALE, CLASSES, std::move(weights), ASSESSORS};
+  }
 };
 
 inline constexpr int kFactors = 5;
@@ -82,6 +98,8 @@ struct ProgramState {
   // sum), and the numbers of entries and reports so far.
   std::array<std::vector<results::Factor>, 5> ENTRIES;
   int32_t NENTRY = 0;
+  // The factor tasks A F T G P so far (Settings::pooled numbers them from 1).
+  int32_t NFTASK = 0;
   int32_t NREPORT = 0;
   // The last report of the current region while no factor has been entered since (0: none).
   int32_t CURRENT_REPORT = 0;

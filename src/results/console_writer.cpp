@@ -26,6 +26,18 @@ const Layout kShouldNotBeNegative{R"~(" WARNING : " A9 " SHOULD NOT BE NEGATIVE"
 const Layout kShouldBeFraction{R"~(" WARNING : " A9 " SHOULD LIE FROM 0 TO 1")~"};
 const Layout kShouldBePercent{R"~(" WARNING : " A9 " SHOULD LIE FROM 0 TO 100")~"};
 
+// The entries of several assessors of one factor: a head before each assessor's entry, and
+// after the last the pool of their laws, with the weights of those whose entry gave a law
+// (normalised over them) and the pool's own values at the levels, its median and moments.
+const Layout kAssessorHead{R"~(/ " ASSESSOR " I2 " OF " I2 " FOR " A9 " : " A20 "  WEIGHT :" F7.4)~"};
+const Layout kPoolRule{R"~(/ 1X 70("-") T19 " POOL OF " I2 " ASSESSORS FOR " A9 1X)~"};
+const Layout kPoolShare{R"~("  ASSESSOR " I2 " : " A20 "  WEIGHT :" F7.4)~"};
+const Layout kPoolBlock{
+    R"~( "  X(" F4.1 ") :" 1P E12.5 "  MEDIAN  :" E12.5 "  X(" 0P F4.1 ") :" 1P E12.5 /)~"
+    R"~( "  MEAN    :" E12.5 "  CO.VAR'N:" E12.5 "  SKEWNESS:" E12.5 /)~"
+    R"~( 23X "  KURTOSIS:" 1P E12.5 /)~"};
+constexpr std::size_t kNameWidth = 20;
+
 // Task %.
 const Layout kLevelsEcho{
     R"~(" LOWER :" F4.1 " % ( C1 :" F6.3 " )  AND  UPPER :" F4.1 " % ( C2:" F6.3 " )")~"};
@@ -131,7 +143,40 @@ const Layout& range_warning(Input input) {
 
 }  // namespace
 
+std::string name_field(std::string_view name, std::size_t width) {
+  std::size_t n = std::min(name.size(), width);
+  // Back to the start of the character that the cut would split (a continuation byte is
+  // 10xxxxxx).
+  if (n < name.size()) {
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  }
+  std::string out(name.substr(0, n));
+  out.resize(width, ' ');
+  return out;
+}
+
+void ConsoleWriter::assessor(const AssessorEntry& a) {
+  const std::string name = name_field(a.assessor.name, kNameWidth);
+  con_.write(kAssessorHead, {a.assessor.number, a.assessors, std::string_view(a.label),
+                             std::string_view(name), a.assessor.weight});
+}
+
+void ConsoleWriter::pool(const Factor& f) {
+  con_.write(kPoolRule, {static_cast<std::int32_t>(f.pool.size()), std::string_view(f.label)});
+  for (const Factor::Share& s : f.pool) {
+    const std::string name = name_field(s.name, kNameWidth);
+    con_.write(kPoolShare, {s.number, std::string_view(name), s.weight});
+  }
+  con_.write(kPoolBlock, {f.lower_level, f.x_lower, f.mode, f.upper_level, f.x_upper, f.mean,
+                          f.cv, f.skewness, f.kurtosis});
+  if (f.out_of_range) con_.write(range_warning(f.input), {std::string_view(f.label)});
+}
+
 void ConsoleWriter::factor(const Factor& f) {
+  if (f.pooled) {
+    pool(f);
+    return;
+  }
   const std::string_view label = f.label;
   if (f.law == Law::constant) {
     con_.write(kConstant, {label, f.x_lower});

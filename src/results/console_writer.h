@@ -4,15 +4,24 @@
 // through here, as they reach the CSV table and the page.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "console/console.h"
 #include "results/records.h"
 
 namespace endow::results {
 
+// A name as an A field of `width` columns shows it: blank-padded, or cut to `width` bytes
+// where a UTF-8 character begins, so that no character is shown in part.
+std::string name_field(std::string_view name, std::size_t width);
+
 class ConsoleWriter : public Sink {
  public:
   explicit ConsoleWriter(Console& con) : con_(con) {}
 
+  void assessor(const AssessorEntry& a) override;
   void factor(const Factor& f) override;
   void levels(const PercentLevels& l) override;
   void report(const Report& r) override;
@@ -20,6 +29,7 @@ class ConsoleWriter : public Sink {
   void unmatched_pairs(const UnmatchedPairs& u) override;
 
  private:
+  void pool(const Factor& f);
   void shares(const Shares& v);
   void dependence(const Dependence& d, const Levels& levels);
   void simulated_head(const Layout& rule, std::initializer_list<Value> values,

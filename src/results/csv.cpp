@@ -45,6 +45,7 @@ constexpr std::string_view kPerCent = "per cent";
 constexpr std::string_view kNoUnit = "dimensionless";
 constexpr std::string_view kCount = "count";
 constexpr std::string_view kFlag = "flag";
+constexpr std::string_view kShare = "share of the pool";
 
 // The unit of a factor's values.
 std::string_view factor_unit(Input input) {
@@ -176,7 +177,7 @@ void CsvWriter::flush(bool all) {
 }
 
 void CsvWriter::factor(const Factor& f) {
-  const std::string item = factor_name(f);
+  const std::string item = utf8_text(factor_name(f));
   const std::string_view unit = factor_unit(f.input);
   const auto key = [&](const std::string& quantity, std::optional<double> level = {}) {
     return Key{f.region.number, 0, f.entry, Table::factor, item, quantity, level};
@@ -187,9 +188,21 @@ void CsvWriter::factor(const Factor& f) {
   };
   num("lower level", kPerCent, f.lower_level);
   num("x lower", unit, f.x_lower, f.lower_level / 100.0);
-  num("mode", unit, f.mode);
+  // A pool's middle value is its median.
+  if (f.pooled) {
+    num("median", unit, f.mode, 0.5);
+  } else {
+    num("mode", unit, f.mode);
+  }
   num("upper level", kPerCent, f.upper_level);
   num("x upper", unit, f.x_upper, f.upper_level / 100.0);
+  // What the fitted law, truncated, gives at the points it was fitted to.
+  if (f.fitted) {
+    num("fitted x lower", unit, f.fitted->x_lower, f.lower_level / 100.0);
+    num("fitted mode", unit, f.fitted->mode);
+    num("fitted x upper", unit, f.fitted->x_upper, f.upper_level / 100.0);
+    if (f.fitted->truncation_moves) num("truncation moves a point", kFlag, 1.0);
+  }
   num("mean", unit, f.mean);
   num("cv", kNoUnit, f.cv);
   num("skewness", kNoUnit, f.skewness);
@@ -210,6 +223,18 @@ void CsvWriter::factor(const Factor& f) {
   }
   if (f.prob_negative) num("probability of a negative value", kProbability, *f.prob_negative);
   if (f.out_of_range) num("out of range", kFlag, 1.0);
+  if (f.assessor.number > 0) {
+    put(key("assessor"), f.region.name, "", std::nullopt, text_cell(f.assessor.name));
+    num("weight", kShare, f.assessor.weight);
+  }
+  if (f.pooled) {
+    num("assessors", kCount, static_cast<double>(f.pool.size()));
+    for (const Factor::Share& a : f.pool) {
+      const std::string j = std::to_string(a.number);
+      put(key("assessor " + j), f.region.name, "", std::nullopt, text_cell(a.name));
+      num("weight of assessor " + j, kShare, a.weight);
+    }
+  }
   flush();
 }
 
@@ -237,7 +262,13 @@ void CsvWriter::report(const Report& r) {
     const std::string_view unit = factor_unit(f.input);
     num("lower level", kPerCent, f.lower_level, {});
     num("x lower", unit, f.x_lower, f.lower_level / 100.0);
-    num("mode", unit, f.mode, {});
+    // A pool of assessors shows its own values at the levels and its median.
+    if (f.pooled) {
+      num("median", unit, f.mode, 0.5);
+      num("assessors", kCount, static_cast<double>(f.pool.size()), {});
+    } else {
+      num("mode", unit, f.mode, {});
+    }
     num("upper level", kPerCent, f.upper_level, {});
     num("x upper", unit, f.x_upper, f.upper_level / 100.0);
     num("mean", unit, f.mean, {});

@@ -25,6 +25,7 @@ std::string_view law_name(Law law) {
     case Law::reflected_lognormal: return "reflected lognormal";
     case Law::constant: return "constant";
     case Law::sum_of_classes: return "sum of size classes";
+    case Law::pool: return "pool of assessors";
   }
   return "";
 }

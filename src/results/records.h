@@ -39,7 +39,7 @@ std::string_view input_label(Input input);
 // The law a factor entry was given. Its parameters are those of the factor in its own units:
 // X = tau +- exp(mu + sigma Z) for the lognormal laws, X = mu + sigma Z for the normal; a
 // constant is mu; a tonnage that keeps the moments of its size classes has no parameters.
-enum class Law { normal, lognormal, reflected_lognormal, constant, sum_of_classes };
+enum class Law { normal, lognormal, reflected_lognormal, constant, sum_of_classes, pool };
 std::string_view law_name(Law law);  // "normal", "lognormal", ... as the writers show it
 inline bool is_lognormal(Law law) { return law == Law::lognormal || law == Law::reflected_lognormal; }
 
@@ -67,6 +67,26 @@ struct Factor {
   // The points as entered, or the mean, lie outside the range the factor can take (its
   // warning is shown); never for the refit of a class sum.
   bool out_of_range = false;
+  // The fitted law's own values at the two levels and its mode, after truncation, beside the
+  // points it was fitted to (a factor with a fitted law only), and whether the truncation
+  // moves one of the points by more than 10 % of it.
+  struct Fitted {
+    double x_lower = 0, mode = 0, x_upper = 0;
+    bool truncation_moves = false;
+  };
+  std::optional<Fitted> fitted;
+  // An entry of one of several assessors of the factor: their number among the assessors
+  // of the task (from 1; 0 for an entry of one judge), name and normalised weight.
+  struct Share {
+    int number = 0;
+    std::string name;
+    double weight = 0;
+  };
+  Share assessor;
+  // The pool of the assessors' laws (law is pool): the assessors with their weights, and
+  // x_lower, mode and x_upper hold the pool's own values at the two levels and its median.
+  bool pooled = false;
+  std::vector<Share> pool;
 };
 
 // The tables the results are written in, as the writers name them.
@@ -101,6 +121,11 @@ inline std::string label_name(std::string_view label) {
 // A factor entry as the writers name it: its label, and which size class or sum it is.
 inline std::string factor_name(const Factor& f) {
   std::string s = label_name(f.label);
+  if (f.assessor.number > 0) {
+    s += ", assessor " + std::to_string(f.assessor.number);
+    if (!f.assessor.name.empty()) s += " " + f.assessor.name;
+  }
+  if (f.pooled) s += ", pool";
   if (f.size_class > 0) s += ", size class " + std::to_string(f.size_class);
   if (f.class_sum) s += ", sum of size classes";
   return s;
@@ -246,10 +271,20 @@ struct Run {
   unsigned threads = 1;
 };
 
+// One of several assessors of a factor task begins their entry: the records of the entry
+// follow, each naming the assessor.
+struct AssessorEntry {
+  Input input = Input::area;
+  std::string label;  // 9 characters
+  int assessors = 0;  // how many judge the factor
+  Factor::Share assessor;
+};
+
 // What a writer receives, in session order.
 class Sink {
  public:
   virtual ~Sink() = default;
+  virtual void assessor(const AssessorEntry&) {}
   virtual void factor(const Factor&) {}
   virtual void levels(const PercentLevels&) {}
   virtual void report(const Report&) {}

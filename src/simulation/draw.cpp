@@ -53,6 +53,36 @@ void shifted_values(double* x, double TAU, double s, bool truncated, double XLO,
 }  // namespace
 
 FactorDraw::FactorDraw(const SIMFAC& factor) {
+  if (!factor.ASSESSORS.empty()) {
+    scale_ = factor.SCALE;
+    for (const SIMFAC& a : factor.ASSESSORS) {
+      pool_.emplace_back(a);
+      pool_scale_.push_back(a.SCALE);
+    }
+    // The weights are normalised; one missing, negative, infinite or not a number picks
+    // nothing, and without any weight that picks, the assessors are picked alike.
+    const std::size_t n = factor.ASSESSORS.size();
+    std::vector<double> w(n, 0.0);
+    std::size_t last = n;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j < factor.WEIGHTS.size() && factor.WEIGHTS[j] > 0.0 && std::isfinite(factor.WEIGHTS[j])) {
+        w[j] = factor.WEIGHTS[j];
+      }
+      if (w[j] > 0.0) last = j;
+    }
+    if (last == n) {
+      std::fill(w.begin(), w.end(), 1.0 / static_cast<double>(n));
+      last = n - 1;
+    }
+    double W = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+      W = W + w[j];
+      // The last assessor that picks ends the pool at 1 whatever the rounding of the sum.
+      cumulative_.push_back(j >= last ? 1.0 : std::min(W, 1.0));
+    }
+    pool_weight_ = std::move(w);
+    return;
+  }
   if (!factor.PARTS.empty()) {
     scale_ = factor.SCALE;
     for (const SIMFAC& part : factor.PARTS) {
@@ -139,6 +169,10 @@ double FactorDraw::draw(double u) const {
 }
 
 void FactorDraw::draw(const double* u, double* x, std::size_t n) const {
+  if (!pool_.empty()) {
+    draw_pool(u, x, n);
+    return;
+  }
   if (!parts_.empty()) {
     // The parts are fully dependent: each takes the same deviate, and their values add.
     std::fill(x, x + n, 0.0);
@@ -162,6 +196,37 @@ void FactorDraw::draw(const double* u, double* x, std::size_t n) const {
   for (std::size_t i = 0; i < n; ++i) x[i] = std::exp(x[i]);
   const double s = kind_ == Kind::Lognormal ? 1.0 : -1.0;
   shifted_values(x, tau_, s, truncated_, xlo_, xhi_, n);
+}
+
+// The trials of the block are sorted by the assessor their deviate picks; each assessor
+// draws its own trials in one call, at their deviates rescaled to (0, 1), and the values go
+// back to their trials.
+void FactorDraw::draw_pool(const double* u, double* x, std::size_t n) const {
+  // The rescaled deviate stays inside (0, 1) against rounding.
+  constexpr double kLow = 0x1p-54, kHigh = 1.0 - 0x1p-53;
+  std::vector<std::size_t> pick(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t j = 0;
+    while (j + 1 < cumulative_.size() && !(u[i] < cumulative_[j])) ++j;
+    pick[i] = j;
+  }
+  std::vector<double> v, y;
+  std::vector<std::size_t> at;
+  for (std::size_t j = 0; j < pool_.size(); ++j) {
+    const double from = j == 0 ? 0.0 : cumulative_[j - 1];
+    const double width = pool_weight_[j];
+    v.clear();
+    at.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pick[i] != j) continue;
+      at.push_back(i);
+      v.push_back(std::min(std::max((u[i] - from) / width, kLow), kHigh));
+    }
+    if (at.empty()) continue;
+    y.resize(at.size());
+    pool_[j].draw(v.data(), y.data(), at.size());
+    for (std::size_t i = 0; i < at.size(); ++i) x[at[i]] = (pool_scale_[j] * y[i]) / scale_;
+  }
 }
 
 }  // namespace endow

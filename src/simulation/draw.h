@@ -5,30 +5,19 @@
 // z = PPND16(Pl + u (Pu - Pl)) with Pl and Pu the probabilities of the interval's ends, and
 // z into the factor through its law. One uniform deviate makes one factor value, whatever
 // the law; a constant factor uses none of it.
+//
+// A pool of assessors takes its deviate in two steps: u in [W(j-1), W(j)), W the cumulative
+// weights, picks assessor j, and (u - W(j-1)) / w(j), again uniform on (0, 1), draws from
+// that assessor's law, so that each assessor keeps the bits its own draw would give.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "laws/law.h"
+#include "laws/factor_law.h"
 
 namespace endow {
-
-// A factor as its last entry left it: the law fitted to its three points divided by SCALE,
-// and the interval that law was truncated to, if it was.
-//
-// A factor that is the sum of several fully dependent parts (a tonnage that keeps the
-// moments of its deposit size classes) lists them in PARTS, each a SIMFAC of its own with
-// its own SCALE; the factor is then the sum of the parts, all drawn from the factor's one
-// uniform deviate, and law, ITRC, XLO and XHI are not read.
-struct SIMFAC {
-  LAW law;                  // LTYPE 0, 1 or -1; LTYPE 2: the factor is the constant SCALE
-  int32_t ITRC = 0;         // 1: a lognormal law conditioned on XLO <= X <= XHI
-  double XLO = 0, XHI = 0;  // the interval, in the units of law (the factor over SCALE)
-  double SCALE = 1;         // the factor is SCALE times a value of law
-  std::vector<SIMFAC> PARTS;  // empty, or the parts whose sum the factor is
-};
 
 // A SIMFAC made ready to draw from: the ends of its interval on the scale of z and in
 // probability. Values of law, not yet multiplied by SCALE.
@@ -36,9 +25,10 @@ class FactorDraw {
  public:
   explicit FactorDraw(const SIMFAC& factor);
 
-  bool constant() const { return kind_ == Kind::Constant && parts_.empty(); }
+  bool constant() const { return kind_ == Kind::Constant && parts_.empty() && pool_.empty(); }
   // The value of law for the uniform deviate u, 0 < u < 1; 1 for a constant factor; for a
-  // sum of parts, the sum of SCALE times the value of each part, divided by SCALE.
+  // sum of parts, the sum of SCALE times the value of each part, divided by SCALE; for a
+  // pool, SCALE times the value of the assessor u picks, divided by the pool's SCALE.
   double draw(double u) const;
   // x[i] = draw(u[i]) for i < n, in loops whose steps the processor can overlap.
   void draw(const double* u, double* x, std::size_t n) const;
@@ -49,6 +39,7 @@ class FactorDraw {
   bool may_be_negative() const;
 
  private:
+  void draw_pool(const double* u, double* x, std::size_t n) const;
   enum class Kind { Constant, Normal, Lognormal, Reflected };
   Kind kind_ = Kind::Constant;
   double xmu_ = 0, sigma_ = 0, tau_ = 0;
@@ -62,6 +53,10 @@ class FactorDraw {
   std::vector<FactorDraw> parts_;
   std::vector<double> part_scale_;
   double scale_ = 1;
+  // A pool: each assessor's draw, its scale, its weight, and the cumulative weights, the
+  // last one 1.
+  std::vector<FactorDraw> pool_;
+  std::vector<double> pool_scale_, pool_weight_, cumulative_;
 };
 
 }  // namespace endow

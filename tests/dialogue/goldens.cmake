@@ -39,3 +39,5 @@ add_golden(sensitivity 0 --sensitivity)
 add_golden(pearson_check 0 --simulate=10000 --seed=7 --pearson-check)
 add_golden(dependence 0 --simulate=10000 --seed=21 --correlation=0,0.5,1
            --correlation-pairs=${GOLDEN_DIR}/dependence_pairs.csv)
+# The area judged by two assessors and the tonnage by three (the second by size classes).
+add_golden(pooled_session 0 --pooled=1:SMITH=3,JONES=1 --pooled=3:ADAMS=1,BAKER=1,CHEN=2)

@@ -108,7 +108,7 @@ TEST(SimulatedReport, DrawsFromTheLawFactorEntryPrinted) {
     SIMFAC law;
     law.law = FITLAW(f.x1 / s, f.mode / s, f.x2 / s, ZNORM(0.05), ZNORM(0.95));
     ASSERT_LT(law.law.LTYPE, 2) << c.name;
-    if (f.truncated) law = SIMFAC{law.law, 1, f.lo / s, f.hi / s, s, {}};
+    if (f.truncated) law = SIMFAC{law.law, 1, f.lo / s, f.hi / s, s, {}, {}, {}};
     const std::vector<double> x = simulated_table(text, 0);
     ASSERT_EQ(x.size(), 19u);
     for (std::size_t j = 0; j < 19; ++j) {

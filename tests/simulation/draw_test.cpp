@@ -8,6 +8,9 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "simulation/splitmix.h"
 
 #include "laws/fit.h"
 #include "laws/normal.h"
@@ -43,7 +46,7 @@ struct Case {
   bool truncated;  // whether the draw must follow the law conditioned on [XLO, XHI]
 };
 
-SIMFAC fac(const LAW& law, int32_t itrc, double lo, double hi) { return {law, itrc, lo, hi, 1.0, {}}; }
+SIMFAC fac(const LAW& law, int32_t itrc, double lo, double hi) { return {law, itrc, lo, hi, 1.0, {}, {}, {}}; }
 
 TEST(FactorDraw, InvertsTheConditionedLaw) {
   const LAW logn = FITLAW(0.1, 0.2, 1.0, C1, C2);   // lower threshold below 0
@@ -110,7 +113,7 @@ TEST(FactorDraw, InvertsTheConditionedLaw) {
 }
 
 TEST(FactorDraw, ConstantIsOne) {
-  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 5000.0, {}};
+  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 5000.0, {}, {}, {}};
   const FactorDraw d(c);
   EXPECT_TRUE(d.constant());
   for (const double u : {0x1p-54, 0.5, 1 - 0x1p-54}) EXPECT_EQ(d.draw(u), 1.0);
@@ -121,10 +124,10 @@ TEST(FactorDraw, SumOfPartsTakesOneDeviate) {
   // constant, each with its own scale. Every part is drawn at the same u (the classes are
   // fully dependent), so the sum at u is the sum of the parts at u, over the factor's scale.
   const LAW logn = FITLAW(0.1, 0.2, 1.0, C1, C2);
-  const SIMFAC a{logn, 0, 0.0, 0.0, 3000.0, {}};
-  const SIMFAC b{logn, 1, 0.0, 1.5, 30000.0, {}};
-  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 700.0, {}};
-  SIMFAC sum{LAW{}, 0, 0.0, 0.0, 50000.0, {}};
+  const SIMFAC a{logn, 0, 0.0, 0.0, 3000.0, {}, {}, {}};
+  const SIMFAC b{logn, 1, 0.0, 1.5, 30000.0, {}, {}, {}};
+  const SIMFAC c{LAW{}, 0, 0.0, 0.0, 700.0, {}, {}, {}};
+  SIMFAC sum{LAW{}, 0, 0.0, 0.0, 50000.0, {}, {}, {}};
   sum.PARTS = {a, b, c};
   const FactorDraw d(sum), da(a), db(b);
   EXPECT_FALSE(d.constant());
@@ -137,5 +140,71 @@ TEST(FactorDraw, SumOfPartsTakesOneDeviate) {
   }
 }
 
+// A pool of three assessors with unequal weights: a truncated lognormal, a normal and a
+// constant, each with its own scale, over the pool's scale.
+struct ThreeAssessors {
+  SIMFAC a, b, c, pool;
+  ThreeAssessors() {
+    const LAW logn = FITLAW(0.1, 0.2, 1.0, C1, C2);
+    a = {logn, 1, 0.0, 1.5, 600.0, {}, {}, {}};
+    b = {FITLAW(0.5, 0.6, 0.7, C1, C2), 0, 0.0, 0.0, 500.0, {}, {}, {}};
+    c = {LAW{}, 0, 0.0, 0.0, 250.0, {}, {}, {}};
+    pool = {LAW{}, 0, 0.0, 0.0, 600.0, {}, {0.2, 0.5, 0.3}, {a, b, c}};
+  }
+};
+
+TEST(FactorDraw, PoolPicksAnAssessorAndRescalesTheDeviate) {
+  const ThreeAssessors t;
+  const FactorDraw d(t.pool), da(t.a), db(t.b);
+  EXPECT_FALSE(d.constant());
+  // u in [0, 0.2) draws from a at u / 0.2, [0.2, 0.7) from b at (u - 0.2) / 0.5, the rest is
+  // the constant; every value is the assessor's in its own units over the pool's scale.
+  const struct {
+    double u;
+    double want;
+  } cases[] = {
+      {1e-9, 600.0 * da.draw(1e-9 / 0.2) / 600.0},
+      {0.1, 600.0 * da.draw(0.1 / 0.2) / 600.0},
+      {0.199, 600.0 * da.draw(0.199 / 0.2) / 600.0},
+      {0.2, 500.0 * db.draw(0x1p-54) / 600.0},
+      {0.45, 500.0 * db.draw((0.45 - 0.2) / 0.5) / 600.0},
+      {0.69, 500.0 * db.draw((0.69 - 0.2) / 0.5) / 600.0},
+      {0.7, 250.0 / 600.0},
+      {1 - 1e-12, 250.0 / 600.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d.draw(c.u), c.want) << "u = " << c.u;
+  // A block gives the same bits as the deviates one at a time.
+  std::vector<double> u, x(1000);
+  for (int i = 0; i < 1000; ++i) u.push_back((i + 0.5) / 1000.0);
+  d.draw(u.data(), x.data(), u.size());
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(x[i], d.draw(u[i])) << i;
+}
+
+TEST(FactorDraw, PooledSampleFollowsTheMixture) {
+  // 2^17 draws of the pool alone: their empirical distribution function against the
+  // mixture's, computed from the assessors' laws here, at points across the range.
+  const ThreeAssessors t;
+  const FactorDraw d(t.pool);
+  const std::size_t N = 1 << 17;
+  std::vector<double> u(N), x(N);
+  for (std::size_t i = 0; i < N; ++i) u[i] = SplitMix64::uniform_at(12345, i);
+  d.draw(u.data(), x.data(), N);
+  const auto law_cdf = [](const SIMFAC& f, double X) {
+    if (f.law.LTYPE == 2) return X >= f.SCALE ? 1.0 : 0.0;
+    const double y = X / f.SCALE;
+    if (f.ITRC != 1) return lower(f.law, y);
+    if (y <= f.XLO) return 0.0;
+    if (y >= f.XHI) return 1.0;
+    return (lower(f.law, y) - lower(f.law, f.XLO)) / (lower(f.law, f.XHI) - lower(f.law, f.XLO));
+  };
+  for (const double X : {50.0, 120.0, 200.0, 249.0, 251.0, 280.0, 300.0, 350.0, 450.0, 700.0}) {
+    const double F = 0.2 * law_cdf(t.a, X) + 0.5 * law_cdf(t.b, X) + 0.3 * law_cdf(t.c, X);
+    std::size_t below = 0;
+    for (const double v : x) below += 600.0 * v <= X;
+    const double Fn = static_cast<double>(below) / N;
+    // Five standard errors of an empirical frequency.
+    EXPECT_NEAR(Fn, F, 5.0 * std::sqrt(F * (1 - F) / N) + 1e-12) << "at " << X;
+  }
+}
 }  // namespace
 }  // namespace endow

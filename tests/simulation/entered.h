@@ -41,7 +41,7 @@ inline Entered enter(double x1, double mode, double x2, double ceiling, bool tru
   return e;
 }
 
-inline SIMFAC constant(double c) { return SIMFAC{LAW{}, 0, 0.0, 0.0, c, {}}; }
+inline SIMFAC constant(double c) { return SIMFAC{LAW{}, 0, 0.0, 0.0, c, {}, {}, {}}; }
 
 // The region of the example: A = 100/250/600, F = 0.05/0.1/0.3, T = 1e4/5e4/3e5,
 // G = 0.05/0.12/0.3.
