@@ -58,10 +58,15 @@ std::vector<assessment::JudgementRow> session_judgements(std::span<const RegionE
     const std::string name = file_name(r.region.name);
     if (r.region.number < 1 || name.empty()) continue;
     for (const Factor& f : r.entries) {
-      if (f.class_sum || written.contains(f.entry)) continue;
+      // A pool is its assessors' rows; a class sum is its classes'.
+      if (f.class_sum || f.pooled || written.contains(f.entry)) continue;
       assessment::JudgementRow row;
       row.region = name;
       row.factor = static_cast<assessment::Factor>(f.input);
+      if (f.assessor.number > 0) {
+        row.assessor = f.assessor.name;  // unnamed, as the file left them
+        row.weight = f.assessor.weight;
+      }
       row.low_level = f.lower_level;
       row.high_level = f.upper_level;
       double g = 1.0;

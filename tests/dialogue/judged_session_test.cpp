@@ -319,6 +319,28 @@ TEST(JudgedSession, AWrittenFileReproducesItsSession) {
   EXPECT_EQ(read_file(f / "b.csv"), written);
 }
 
+// A factor of several assessors is written as their rows, with their weights (over the
+// task's), not the pool: the file read back pools them again, byte for byte.
+TEST(JudgedSession, AWrittenFileKeepsTheAssessorsOfAPool) {
+  Folder f("pooled");
+  const std::string file = f.write("j.csv",
+                                   "region,factor,assessor,weight,low,mode,high\n"
+                                   "NORTH BASIN,A,ANNA,2,100,250,600\n"
+                                   "NORTH BASIN,A,,1,80,200,900\n"
+                                   "NORTH BASIN,P,,,0.5,0.8,0.9\n");
+  const Outcome first = run_with({"--judgements=" + file, "--simulate=2000",
+                                  "--write-judgements=" + (f / "w.csv")}, "");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("POOL OF  2 ASSESSORS FOR AREA"), std::string::npos);
+  EXPECT_EQ(read_file(f / "w.csv"),
+            "region,factor,assessor,weight,low level,high level,low,mode,high,class,class low,class high\n"
+            "NORTH BASIN,A,ANNA,0.6666666666666666,5,95,100,250,600,,,\n"
+            "NORTH BASIN,A,,0.3333333333333333,5,95,80,200,900,,,\n"
+            "NORTH BASIN,P,,1,5,95,0.5,0.8,0.9,,,\n");
+  const Outcome again = run_with({"--judgements=" + (f / "w.csv"), "--simulate=2000"}, "");
+  EXPECT_EQ(again.out, first.out);
+}
+
 // The errors of the command line, each on one line of standard error before anything
 // runs: the console shows nothing.
 TEST(JudgedSession, CommandLineErrors) {
