@@ -41,3 +41,8 @@ add_golden(dependence 0 --simulate=10000 --seed=21 --correlation=0,0.5,1
            --correlation-pairs=${GOLDEN_DIR}/dependence_pairs.csv)
 # The area judged by two assessors and the tonnage by three (the second by size classes).
 add_golden(pooled_session 0 --pooled=1:SMITH=3,JONES=1 --pooled=3:ADAMS=1,BAKER=1,CHEN=2)
+# The levels the user reads: a total whose chance of nothing reaches a level is 0 there.
+add_golden(exact_levels 0 --simulate=10000 --seed=3)
+add_golden(occurrence_95 0 --simulate=10000 --seed=3)
+# A region whose U can be negative beside one of PO .3, under every kind of dependence.
+add_golden(negative_area 0 --simulate=10000 --seed=3 --correlation=0,1)
