@@ -119,8 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fs::path dir = fs::temp_directory_path() / ("endow_files_fuzz_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  // No total under dependence: each region's grid takes a million trials whatever the
+  // trials of the session, too slow for an input of many regions under the sanitizers.
   const std::vector<std::string> options{"--simulate=1000", "--threads=1", "--sensitivity",
-                                         "--correlation=0.5", "--csv=" + (dir / "r.csv").string(),
+                                         "--csv=" + (dir / "r.csv").string(),
                                          "--html=" + (dir / "p.html").string()};
   const std::vector<std::string_view> args(options.begin(), options.end());
   std::istringstream in{std::string(reinterpret_cast<const char*>(data), size)};
