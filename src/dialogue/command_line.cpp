@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/edit.h"
 #include "assessment/judgements.h"
 #include "dialogue/judged_session.h"
 #include "dialogue/run_files.h"
@@ -144,14 +145,7 @@ bool parse_count(std::string_view text, std::uint64_t lo, std::uint64_t hi, std:
 
 // An argument as a usage error quotes it: a control character (a line end above all) is
 // shown as "?", so that the error stays one line.
-std::string shown(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) c = '?';
-  }
-  return s;
-}
+std::string shown(std::string_view text) { return printable(text); }
 
 CommandLine usage_error(CommandLine cl, std::string message) {
   cl.action = CommandLine::Action::Error;

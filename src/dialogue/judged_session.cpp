@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "console/edit.h"
 #include "dialogue/state.h"
 #include "results/records.h"
 
@@ -16,14 +17,7 @@ using assessment::Factor;
 using assessment::Judgement;
 
 // A name from the file as a note shows it: a control character as "?", the note one line.
-std::string shown(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) c = '?';
-  }
-  return s;
-}
+std::string shown(std::string_view text) { return printable(text); }
 
 std::string region_text(int number, std::string_view name) {
   return "region " + std::to_string(number) + " (" + shown(name) + ")";
