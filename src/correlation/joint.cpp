@@ -402,15 +402,7 @@ JointTotal joint_total(const std::vector<RegionQuantiles>& regions, const Correl
     for (std::size_t s = 0; s < m; ++s) k[s] = order_key(x[s]);
     return static_cast<const std::uint64_t*>(k);
   };
-  WindowSetup setup;
-  setup.N = N;
-  setup.block = kBlock;
-  setup.threads = threads;
-  setup.crew = options.crew;
-  setup.buffer = options.buffer;
-  setup.spread = options.spread;
-  setup.progress = options.progress;
-  setup.stop = options.stop;
+  const WindowSetup setup = window_setup(options, N, threads);
   const BlockKeys source = [&](unsigned t, std::uint64_t first, std::size_t m) {
     return block(t, first / kBlock, m);
   };

@@ -162,6 +162,19 @@ class Trials {
 
 }  // namespace
 
+WindowSetup window_setup(const SimulationOptions& options, std::uint64_t N, unsigned threads) {
+  WindowSetup setup;
+  setup.N = N;
+  setup.block = SimulationOptions::kBlock;
+  setup.threads = threads;
+  setup.crew = options.crew;
+  setup.buffer = options.buffer;
+  setup.spread = options.spread;
+  setup.progress = options.progress;
+  setup.stop = options.stop;
+  return setup;
+}
+
 std::uint64_t SIMRNK(std::uint64_t N, double P) {
   const double x = static_cast<double>(N) * P;
   if (!(x > 1.0)) return 1;
@@ -190,15 +203,7 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
   SimulatedEndowment out;
   std::vector<std::size_t> rest;  // indices of the ranks the passes of RankSelect find
   if (options.buffer >= kMinWindowBuffer && window_select_takes(N, ranks, options.spread)) {
-    WindowSetup setup;
-    setup.N = N;
-    setup.block = kBlock;
-    setup.threads = threads;
-    setup.crew = options.crew;
-    setup.buffer = options.buffer;
-    setup.spread = options.spread;
-    setup.progress = options.progress;
-    setup.stop = options.stop;
+    const WindowSetup setup = window_setup(options, N, threads);
     // Each thread draws into scratch of its own, made on that thread; the moments of a
     // block are kept by its index.
     std::vector<std::unique_ptr<Trials::Scratch>> scratch(threads);

@@ -82,6 +82,10 @@ struct SimulationOptions {
   bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed) != 0; }
 };
 
+// The window selection of N values in blocks of kBlock on `threads` threads, as the options
+// run it: their crew, buffer, spread, progress and stop flag.
+WindowSetup window_setup(const SimulationOptions& options, std::uint64_t N, unsigned threads);
+
 // A simulation whose stop flag was set: it ended without a result.
 class SimulationStopped : public std::runtime_error {
  public:
