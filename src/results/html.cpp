@@ -920,7 +920,10 @@ std::string HtmlWriter::factors_table(const Report& r) {
   };
   for (const Factor& f : r.factors) {
     row(f, [&](std::string q) {
+      // A pool's middle value is its median, at its level.
+      if (f.pooled && q == "mode") q = "median";
       Key k = report_key(r, Table::summary, label_name(f.label), std::move(q));
+      if (k.quantity == "median") k.level = 0.5;
       if (k.quantity == "x lower") k.level = f.lower_level / 100.0;
       if (k.quantity == "x upper") k.level = f.upper_level / 100.0;
       return k;
@@ -928,9 +931,11 @@ std::string HtmlWriter::factors_table(const Report& r) {
   }
   // The occurrence, which the summary leaves out, from its entry.
   for (const Factor& f : r.entries) {
-    if (f.input != Input::occurrence) continue;
+    if (f.input != Input::occurrence || f.assessor.number > 0) continue;
     row(f, [&](std::string q) {
+      if (f.pooled && q == "mode") q = "median";
       Key k = entry_key(f, std::move(q));
+      if (k.quantity == "median") k.level = 0.5;
       if (k.quantity == "x lower") k.level = f.lower_level / 100.0;
       if (k.quantity == "x upper") k.level = f.upper_level / 100.0;
       return k;
