@@ -490,6 +490,7 @@ int main_program(std::span<const std::string_view> args, const Settings& base, s
   err << std::flush;
   settings.terminal = false;
   settings.pooled = std::move(session.pooled);
+  settings.not_judged = std::move(session.not_judged);
   std::istringstream lines(std::move(session.lines));
   return run(lines, out, settings, save.get(), sinks, &err);
 }

@@ -91,6 +91,7 @@ JudgedSession judged_session(const assessment::Assessment& a, std::string_view f
                           " not judged, " +
                           (judged_in[k] == 0 ? std::string("kept at its start-up value 1")
                                              : "kept from region " + std::to_string(judged_in[k])));
+        s.not_judged.push_back({number, results::NotJudged{results::kInputs[k], judged_in[k]}});
         continue;
       }
       // The assessors of a factor judge at one pair of levels (the reader sees to it).

@@ -24,6 +24,8 @@ struct JudgedSession {
   std::string lines;  // each ended by LF
   // The factor tasks judged by several assessors, in the order of the session's tasks.
   std::vector<Settings::PooledEntry> pooled;
+  // The factors a region does not judge, which keep the value in force (as the notes say).
+  std::vector<Settings::NotJudged> not_judged;
   // What the user is told on standard error, one line each (without its line end): each
   // factor a region does not judge and the value it keeps, the regions refused.
   std::vector<std::string> notes;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dialogue/program.h"
+#include "laws/facqnt.h"
 #include "laws/lawmod.h"
 #include "laws/trnqnt.h"
 
@@ -88,8 +89,9 @@ results::Factor::Fitted Program::fitted_values(const FACTOR& f) {
   const auto moved = [](double fitted, double entered) {
     return std::fabs(fitted - entered) > 0.1 * std::fabs(entered);
   };
-  v.truncation_moves = truncated && (moved(v.x_lower, f.X1) || moved(v.mode, f.MODE) ||
-                                     moved(v.x_upper, f.X2));
+  v.moves = {truncated && moved(v.x_lower, f.X1), truncated && moved(v.mode, f.MODE),
+             truncated && moved(v.x_upper, f.X2)};
+  v.truncation_moves = v.moves[0] || v.moves[1] || v.moves[2];
   return v;
 }
 
@@ -127,6 +129,14 @@ void Program::emit_factor(int k, int size_class, bool class_sum, double PNEG, bo
     pooled_task_->records = pooled_task_->records + 1;
     begins = !pooled_task_->begun;
     pooled_task_->begun = true;
+  }
+  // The law of each assessor's entry and of the pool, as a curve for the page to draw: the
+  // factor itself or the sum of its classes, which is what the pool takes.
+  if (pooled_task_ != nullptr && size_class == 0) {
+    const FACTOR& f = st_.factor[k - 1];
+    const SIMFAC law = f.simfac();
+    for (const double p : results::kCurveLevels) r.curve.push_back(FACQNT(law, p));
+    if (!r.pooled) r.mode_level = FACCDF(law, f.MODE);
   }
   if (begins) {
     entry.clear();

@@ -31,6 +31,9 @@ void Program::report() {
   for (const std::vector<results::Factor>& entry : st_.ENTRIES) {
     r.entries.insert(r.entries.end(), entry.begin(), entry.end());
   }
+  for (const Settings::NotJudged& n : settings_.not_judged) {
+    if (n.region == r.region.number) r.not_judged.push_back(n.factor);
+  }
   r.po = fa[4].FMEAN;
   const EndowmentMoments end = endowment();
   r.conditional = moments_record(end.UMOM, end.USHAPE);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "correlation/pairs.h"
+#include "results/records.h"
 
 namespace endow {
 
@@ -53,6 +54,13 @@ struct Settings {
     std::vector<double> weights;
   };
   std::vector<PooledEntry> pooled;  // by task, ascending
+  // The factors a judgements file leaves out for a region (its number), which keep the
+  // value in force; their reports say so. In the order of the regions, then the factors.
+  struct NotJudged {
+    int region = 0;
+    results::NotJudged factor;
+  };
+  std::vector<NotJudged> not_judged;
   // Set to a signal's number when the run is to end (SIGINT, SIGTERM, SIGHUP, SIGPIPE): the
   // console and the simulation poll it. None when null.
   const std::atomic<int>* stop = nullptr;

@@ -23,6 +23,13 @@ std::string at(double v) {
   return std::string(buf, end);
 }
 
+// A stroke width in its shortest digits.
+std::string width_text(double v) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  return std::string(buf, end);
+}
+
 std::string head(double height, const std::string& title) {
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + at(kWidth) + " " +
                   at(height) + "\" width=\"" + at(kWidth) + "\" height=\"" + at(height) +
@@ -77,7 +84,7 @@ struct LogAxis {
 
   // Ticks every decade (every few, past 6 decades, so that the labels do not meet), minor
   // ticks at 2 to 9 times a decade when there are few, the labels and the axis name.
-  std::string draw(double top, double bottom) const {
+  std::string draw(double top, double bottom, const std::string& label) const {
     const int decades = d1 - d0;
     const int step = std::max(1, (decades + 5) / 6);
     std::string s = "<g stroke=\"#adb5bd\" stroke-width=\"1\">";
@@ -97,7 +104,7 @@ struct LogAxis {
     }
     s += "</g>";
     s += text((x0 + x1) / 2, bottom + 38, "text-anchor=\"middle\" font-size=\"11\"",
-              "tons of U3O8 (logarithmic scale)");
+              escaped(label) + " (logarithmic scale)");
     return s;
   }
 };
@@ -224,7 +231,7 @@ std::string exceedance_svg(const ExceedanceChart& chart) {
   const double height = kBottom + 56 + kLegendRow * static_cast<double>(legend_rows);
   std::string s = head(height, chart.title);
   s += probability_axis(kTop, kBottom, chart.y_label);
-  s += axis.draw(kTop, kBottom);
+  s += axis.draw(kTop, kBottom, chart.x_label);
   s += frame(kTop, kBottom);
   if (!any) {
     s += text((kLeft + kRight) / 2, (kTop + kBottom) / 2, "text-anchor=\"middle\"",
@@ -249,8 +256,8 @@ std::string exceedance_svg(const ExceedanceChart& chart) {
       if (!points.empty()) points += ' ';
       points += at(axis.px(c.x[j])) + "," + at(py(c.y[j]));
     }
-    s += "<polyline class=\"curve\" fill=\"none\" stroke=\"" + c.colour +
-         "\" stroke-width=\"2.5\" stroke-linejoin=\"round\"" +
+    s += "<polyline class=\"curve\" fill=\"none\" stroke=\"" + c.colour + "\" stroke-width=\"" +
+         width_text(c.width) + "\" stroke-linejoin=\"round\"" +
          (c.dash.empty() ? std::string() : " stroke-dasharray=\"" + c.dash + "\"") +
          " points=\"" + points + "\"><title>" + escaped(c.name) + "</title></polyline>";
   }
@@ -275,7 +282,7 @@ std::string exceedance_svg(const ExceedanceChart& chart) {
     const Curve& c = chart.curves[i];
     const auto [x, yy] = place(i, chart.curves.size(), y);
     s += line(x, yy - 4, x + 28, yy - 4,
-              "stroke=\"" + c.colour + "\" stroke-width=\"2.5\"" +
+              "stroke=\"" + c.colour + "\" stroke-width=\"" + width_text(c.width) + "\"" +
                   (c.dash.empty() ? std::string() : " stroke-dasharray=\"" + c.dash + "\""));
     s += text(x + 36, yy, {}, escaped(c.name));
   }
@@ -323,7 +330,7 @@ std::string density_svg(const DensityChart& chart) {
   s += "<text transform=\"translate(14 " + at((kTop + kBottom) / 2) +
        ") rotate(-90)\" text-anchor=\"middle\" font-size=\"11\">" + escaped(chart.y_label) +
        "</text>";
-  s += axis.draw(kTop, kBottom);
+  s += axis.draw(kTop, kBottom, "tons of U3O8");
   if (bins) {
     // A step line over the bins, closed along the axis and filled.
     std::string points = at(axis.px_log(chart.log10_low)) + "," + at(kBottom);

@@ -20,6 +20,7 @@ struct Curve {
   std::string colour;  // #rrggbb
   std::string dash;    // stroke-dasharray, empty for a solid line
   std::vector<double> x, y;
+  double width = 2.5;  // stroke-width
 };
 
 // A point marked on the chart with a short label beside it ("F95").
@@ -48,6 +49,7 @@ struct MeanMark {
 struct ExceedanceChart {
   std::string title;  // escaped by the chart
   std::string y_label = "chance of at least x tons";
+  std::string x_label = "tons of U3O8";  // the axis adds " (logarithmic scale)"
   std::vector<Curve> curves;
   std::vector<PointMark> marks;
   std::vector<AnyLine> any;
@@ -116,6 +118,7 @@ inline constexpr const char* kSimulatedColour = "#d9480f";
 inline constexpr const char* kMassColour = "#495057";
 inline constexpr const char* kLowColour = "#1f5fbf";
 inline constexpr const char* kHighColour = "#d9480f";
+inline constexpr const char* kPoolColour = "#212529";  // the pool of several assessors' laws
 const char* dependence_colour(std::size_t i);
 
 }  // namespace endow::results

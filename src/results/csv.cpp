@@ -47,18 +47,6 @@ constexpr std::string_view kCount = "count";
 constexpr std::string_view kFlag = "flag";
 constexpr std::string_view kShare = "share of the pool";
 
-// The unit of a factor's values.
-std::string_view factor_unit(Input input) {
-  switch (input) {
-    case Input::area: return "square miles";
-    case Input::fraction: return "fraction of the area";
-    case Input::tonnage: return "tons of ore per square mile";
-    case Input::grade: return "per cent U3O8";
-    case Input::occurrence: return kProbability;
-  }
-  return kNoUnit;
-}
-
 // A writer of the numbers of one table and item: quantity, unit, value, level.
 using Put = std::function<void(const std::string& quantity, std::string_view unit, double v,
                                std::optional<double> level)>;
@@ -203,6 +191,12 @@ void CsvWriter::factor(const Factor& f) {
     num("fitted x upper", unit, f.fitted->x_upper, f.upper_level / 100.0);
     if (f.fitted->truncation_moves) num("truncation moves a point", kFlag, 1.0);
   }
+  // The law's cumulative curve (an entry of a pooled task), and where the mode entered
+  // lies on it.
+  if (f.mode_level) num("probability at the mode", kProbability, *f.mode_level);
+  for (std::size_t j = 0; j < f.curve.size() && j < kCurveLevels.size(); ++j) {
+    num("curve x", unit, f.curve[j], kCurveLevels[j]);
+  }
   num("mean", unit, f.mean);
   num("cv", kNoUnit, f.cv);
   num("skewness", kNoUnit, f.skewness);
@@ -275,6 +269,13 @@ void CsvWriter::report(const Report& r) {
     num("cv", kNoUnit, f.cv, {});
     num("skewness", kNoUnit, f.skewness, {});
     num("kurtosis", kNoUnit, f.kurtosis, {});
+  }
+  // The factors the judgements file leaves out for the region, and where their values
+  // come from.
+  for (const NotJudged& n : r.not_judged) {
+    put(Key{r.region.number, r.number, 0, Table::summary, label_name(input_label(n.input)),
+            "not judged", std::nullopt},
+        r.region.name, "", std::nullopt, not_judged_text(n));
   }
   moments_rows(rows(Table::endowment_moments, "conditional"), r.conditional);
   const Put unconditional = rows(Table::endowment_moments, "unconditional");

@@ -28,6 +28,7 @@ h2 { font-size: 18px; margin: 28px 0 8px; padding-bottom: 2px; border-bottom: 2p
 h2 .number { color: #495057; font-weight: normal; margin-right: 6px; }
 h3 { font-size: 15px; margin: 16px 0 4px; }
 p.run, .note { color: #495057; font-size: 12px; margin: 2px 0 8px; }
+p.moved, small.moved { color: #842029; }
 p.j-shaped { color: #842029; }
 nav ol { margin: 4px 0 8px; padding-left: 22px; }
 table { border-collapse: collapse; margin: 4px 0 12px; font-size: 13px; max-width: 100%; }
@@ -463,6 +464,9 @@ ExceedanceChart totals_chart(const Total& t) {
 std::string density_name(const std::string& chart) { return chart + "-density"; }
 std::string swings_name(const std::string& chart) { return chart + "-swings"; }
 std::string shares_name(const std::string& chart) { return chart + "-shares"; }
+std::string assessors_name(const std::string& chart, Input input) {
+  return chart + "-assessors-" + input_letter(input);
+}
 std::string totals_name(std::size_t n) { return n == 1 ? "totals" : "totals-" + std::to_string(n); }
 
 }  // namespace
@@ -503,11 +507,12 @@ bool HtmlWriter::is_chart_file_name(std::string_view page, std::string_view name
   if (chart.empty()) return true;
   const std::string_view rest = chart;
   if (!number()) chart = rest;  // the K of a later report, or none
+  if (take("-assessors-")) return chart.size() == 1 && std::string_view("AFTGP").find(chart[0]) != std::string_view::npos;
   return chart.empty() || chart == "-shares" || chart == "-swings" || chart == "-density";
 }
 
 std::string HtmlWriter::longest_chart_file_name(std::string_view page) {
-  return chart_file_name(page, "region-50-9999-density");
+  return chart_file_name(page, "region-50-9999-assessors-A");
 }
 
 HtmlWriter::HtmlWriter(std::string path, const Run& run)
@@ -862,7 +867,8 @@ std::string HtmlWriter::report_section(const Entry& e, std::size_t n) {
                 "by the chance of occurrence: its area is the chance of any endowment.");
   }
   s += sensitivity_part(e);
-  s += factors_table(r) + laws_table(r);
+  s += not_judged_note(r);
+  s += factors_table(r) + laws_table(r) + assessors_part(e);
   s += "<div class=\"row\"><div>" + moments_table(r) + "</div><div>" + percentiles_table(r) +
        "</div></div>\n";
   return s + "</section>\n";
@@ -914,7 +920,10 @@ std::string HtmlWriter::factors_table(const Report& r) {
   };
   for (const Factor& f : r.factors) {
     row(f, [&](std::string q) {
+      // A pool's middle value is its median, at its level.
+      if (f.pooled && q == "mode") q = "median";
       Key k = report_key(r, Table::summary, label_name(f.label), std::move(q));
+      if (k.quantity == "median") k.level = 0.5;
       if (k.quantity == "x lower") k.level = f.lower_level / 100.0;
       if (k.quantity == "x upper") k.level = f.upper_level / 100.0;
       return k;
@@ -922,9 +931,11 @@ std::string HtmlWriter::factors_table(const Report& r) {
   }
   // The occurrence, which the summary leaves out, from its entry.
   for (const Factor& f : r.entries) {
-    if (f.input != Input::occurrence) continue;
+    if (f.input != Input::occurrence || f.assessor.number > 0) continue;
     row(f, [&](std::string q) {
+      if (f.pooled && q == "mode") q = "median";
       Key k = entry_key(f, std::move(q));
+      if (k.quantity == "median") k.level = 0.5;
       if (k.quantity == "x lower") k.level = f.lower_level / 100.0;
       if (k.quantity == "x upper") k.level = f.upper_level / 100.0;
       return k;
@@ -933,18 +944,47 @@ std::string HtmlWriter::factors_table(const Report& r) {
   return s + "</tbody></table>\n";
 }
 
+// The laws of the entries in force: each with who entered it (an assessor and their
+// weight, or the pool of the assessors), its parameters and truncation, and beside each of
+// the points entered the fitted law's own value there after truncation; a note for each
+// point the truncation moves by more than 10 %.
 std::string HtmlWriter::laws_table(const Report& r) {
   if (r.entries.empty()) return {};
   std::string s =
-      "<table><caption>The laws of the last entries: X = μ + σZ "
-      "(normal), X = τ ± exp(μ + σZ) (lognormal, reflected lognormal).</caption><thead><tr>"
+      "<table class=\"laws\"><caption>The laws of the last entries: X = μ + σZ "
+      "(normal), X = τ ± exp(μ + σZ) (lognormal, reflected lognormal). Under each point "
+      "entered, the fitted law's own value there after its truncation (its quantile at the "
+      "level, its mode); a pool shows its own values at the levels and its median."
+      "</caption><thead><tr>"
       "<th>entry</th><th>entered in</th><th>law</th><th class=\"n\">μ</th>"
-      "<th class=\"n\">σ</th><th class=\"n\">τ</th><th>truncated to</th></tr></thead><tbody>";
+      "<th class=\"n\">σ</th><th class=\"n\">τ</th><th>truncated to</th>"
+      "<th class=\"n\">lower point</th><th class=\"n\">mode</th><th class=\"n\">upper point</th>"
+      "</tr></thead><tbody>";
+  std::string notes;
   for (const Factor& f : r.entries) {
     const bool normal = f.law == Law::normal;
     const bool lognormal = is_lognormal(f.law);
-    s += "<tr><th>" + escaped(factor_name(f)) + "</th><td>" + escaped(region_text(f.region)) +
-         "</td><td>" + escaped(law_name(f.law)) + "</td>";
+    std::string who;
+    if (f.assessor.number > 0) {
+      who = "assessor " + std::to_string(f.assessor.number) +
+            (f.assessor.name.empty() ? "" : " " + escaped(f.assessor.name)) + ", weight " +
+            span(f.assessor.weight, entry_key(f, "weight"), 3);
+    }
+    if (f.pooled) {
+      who = "pool of " + whole(static_cast<double>(f.pool.size()), entry_key(f, "assessors")) +
+            " assessors:";
+      for (std::size_t j = 0; j < f.pool.size(); ++j) {
+        const std::string n = std::to_string(f.pool[j].number);
+        who += std::string(j == 0 ? " " : "; ") + n + " " + escaped(f.pool[j].name) + " " +
+               span(f.pool[j].weight, entry_key(f, "weight of assessor " + n), 3);
+      }
+    }
+    std::string name = escaped(label_name(f.label));
+    if (f.size_class > 0) name += ", size class " + std::to_string(f.size_class);
+    if (f.class_sum) name += ", sum of size classes";
+    if (!who.empty()) name += "<br><small>" + who + "</small>";
+    s += "<tr><th>" + name + "</th><td>" + escaped(region_text(f.region)) + "</td><td>" +
+         escaped(law_name(f.law)) + "</td>";
     s += normal || lognormal ? td(f.mu, entry_key(f, "mu")) + td(f.sigma, entry_key(f, "sigma"))
                              : "<td></td><td></td>";
     s += lognormal ? td(f.tau, entry_key(f, "tau")) : "<td></td>";
@@ -959,9 +999,120 @@ std::string HtmlWriter::laws_table(const Report& r) {
       s += std::string(f.truncated ? "; " : "") + "chance of a negative value " +
            span(*f.prob_negative, key, 3);
     }
-    s += "</td></tr>";
+    s += "</td>";
+    // The points: x lower and x upper at their levels, the mode (a pool's median).
+    const double levels[3] = {f.lower_level / 100.0, 0.5, f.upper_level / 100.0};
+    const double entered[3] = {f.x_lower, f.mode, f.x_upper};
+    const double fitted[3] = {f.fitted ? f.fitted->x_lower : 0, f.fitted ? f.fitted->mode : 0,
+                              f.fitted ? f.fitted->x_upper : 0};
+    const char* quantities[3] = {"x lower", f.pooled ? "median" : "mode", "x upper"};
+    const char* fitted_quantities[3] = {"fitted x lower", "fitted mode", "fitted x upper"};
+    const auto key = [&](const char* quantity, int i) {
+      Key k = entry_key(f, quantity);
+      if (i != 1 || f.pooled) k.level = levels[i];
+      return k;
+    };
+    const auto fitted_key = [&](int i) {
+      Key k = entry_key(f, fitted_quantities[i]);
+      if (i != 1) k.level = levels[i];
+      return k;
+    };
+    for (int i = 0; i < 3; ++i) {
+      s += "<td class=\"n\">" + span(entered[i], key(quantities[i], i));
+      if (i != 1) {
+        s += " <small>at " +
+             span(i == 0 ? f.lower_level : f.upper_level,
+                  entry_key(f, i == 0 ? "lower level" : "upper level")) +
+             " %</small>";
+      }
+      if (f.fitted) {
+        const bool moved = f.fitted->moves[static_cast<std::size_t>(i)];
+        s += std::string("<br><small") + (moved ? " class=\"moved\"" : "") + ">law " +
+             span(fitted[i], fitted_key(i)) + "</small>";
+      }
+      s += "</td>";
+    }
+    s += "</tr>";
+    // What the truncation does to the points it moves.
+    if (f.fitted && f.fitted->truncation_moves) {
+      std::string moved;
+      for (int i = 0; i < 3; ++i) {
+        if (!f.fitted->moves[static_cast<std::size_t>(i)]) continue;
+        const std::string point =
+            i == 1 ? std::string("mode")
+                   : span(i == 0 ? f.lower_level : f.upper_level,
+                          entry_key(f, i == 0 ? "lower level" : "upper level")) +
+                         " % point";
+        moved += std::string(moved.empty() ? "" : "; ") + "the truncated law's " + point +
+                 " is " + span(fitted[i], fitted_key(i)) + ", not the " +
+                 span(entered[i], key(quantities[i], i)) + " entered";
+      }
+      notes += "<p class=\"note moved\" data-key=\"" +
+               escaped(key_text(entry_key(f, "truncation moves a point"))) + "\">" +
+               escaped(factor_name(f)) + ", entry " + std::to_string(f.entry) + ": " + moved +
+               ". The truncation to " + span(f.trunc_low, entry_key(f, "truncated from")) +
+               " to " + span(f.trunc_high, entry_key(f, "truncated to")) +
+               " moves it by more than 10 %.</p>\n";
+    }
   }
-  return s + "</tbody></table>\n";
+  return s + "</tbody></table>\n" + notes;
+}
+
+// The factors the judgements file leaves out for the region: each keeps the value in force.
+std::string HtmlWriter::not_judged_note(const Report& r) {
+  if (r.not_judged.empty()) return {};
+  std::string s = "<p class=\"note not-judged\">Not judged for this region, so kept as they "
+                  "stood: ";
+  for (std::size_t i = 0; i < r.not_judged.size(); ++i) {
+    const NotJudged& n = r.not_judged[i];
+    const std::string label = label_name(input_label(n.input));
+    s += (i == 0 ? "" : ", ") + escaped(label) + " (<span data-key=\"" +
+         escaped(key_text(report_key(r, Table::summary, label, "not judged"))) + "\">" +
+         escaped(not_judged_text(n)) + "</span>)";
+  }
+  return s + ".</p>\n";
+}
+
+// For each factor of several assessors, their laws' cumulative curves and the pool's, with
+// the points each assessor entered.
+std::string HtmlWriter::assessors_part(const Entry& e) {
+  const Report& r = e.report;
+  std::string s;
+  for (const Factor& pool : r.entries) {
+    if (!pool.pooled || pool.curve.size() != kCurveLevels.size()) continue;
+    const std::string label = label_name(pool.label);
+    ExceedanceChart c;
+    c.title = "The assessors' laws of " + label + ", " + region_text(r.region);
+    c.y_label = "cumulative probability";
+    c.x_label = std::string(factor_unit(pool.input));
+    std::size_t i = 0;
+    for (const Factor& a : r.entries) {
+      if (a.entry != pool.entry || a.input != pool.input || a.assessor.number == 0 ||
+          a.size_class > 0 || a.curve.size() != kCurveLevels.size()) {
+        continue;
+      }
+      const char* colour = dependence_colour(i++);
+      Curve k{"assessor " + std::to_string(a.assessor.number) +
+                  (a.assessor.name.empty() ? "" : " " + a.assessor.name) + ", weight " +
+                  rounded(a.assessor.weight, 3),
+              colour, "", a.curve, std::vector<double>(kCurveLevels.begin(), kCurveLevels.end())};
+      c.curves.push_back(std::move(k));
+      const std::string n = std::to_string(a.assessor.number);
+      c.marks.push_back({a.x_lower, a.lower_level / 100.0, n, colour});
+      if (a.mode_level) c.marks.push_back({a.mode, *a.mode_level, n, colour});
+      c.marks.push_back({a.x_upper, a.upper_level / 100.0, n, colour});
+    }
+    Curve p{"pool", kPoolColour, "", pool.curve,
+            std::vector<double>(kCurveLevels.begin(), kCurveLevels.end())};
+    p.width = 4.5;
+    c.curves.push_back(std::move(p));
+    s += chart_figure(assessors_name(e.chart, pool.input), exceedance_svg(c),
+                      "The cumulative curves of the assessors' laws of " + escaped(label) +
+                          " and of their pool (thick); the points each assessor entered "
+                          "marked by their number, the mode at its law's probability.");
+  }
+  if (s.empty()) return s;
+  return "<h3>Several assessors</h3>\n<div class=\"charts\">" + s + "</div>\n";
 }
 
 std::string HtmlWriter::moments_table(const Report& r) {

@@ -48,7 +48,8 @@ class HtmlWriter : public Sink {
   // Whether a file name (a path's last component) is one chart_file_name gives for the
   // page: PAGE-region-N.svg, PAGE-region-N-K.svg (the K-th report of region N), each also
   // with -swings, -shares or -density before .svg (the swing of its mean, its variance
-  // shares, its simulated density), PAGE-totals.svg and PAGE-totals-K.svg.
+  // shares, its simulated density) or -assessors-A (the assessors' laws of the factor of
+  // task A, F, T, G or P and their pool), PAGE-totals.svg and PAGE-totals-K.svg.
   static bool is_chart_file_name(std::string_view page, std::string_view name);
   // The longest of them in a session of 50 regions, each reported at most 9999 times.
   static std::string longest_chart_file_name(std::string_view page);
@@ -87,6 +88,8 @@ class HtmlWriter : public Sink {
   static std::string report_figures(const Report& r);
   static std::string factors_table(const Report& r);
   static std::string laws_table(const Report& r);
+  static std::string not_judged_note(const Report& r);
+  std::string assessors_part(const Entry& e);
   static std::string moments_table(const Report& r);
   static std::string percentiles_table(const Report& r);
   std::string sensitivity_part(const Entry& e);

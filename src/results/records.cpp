@@ -18,6 +18,28 @@ std::string_view input_label(Input input) {
   return "";
 }
 
+char input_letter(Input input) {
+  switch (input) {
+    case Input::area: return 'A';
+    case Input::fraction: return 'F';
+    case Input::tonnage: return 'T';
+    case Input::grade: return 'G';
+    case Input::occurrence: return 'P';
+  }
+  return '?';
+}
+
+std::string_view factor_unit(Input input) {
+  switch (input) {
+    case Input::area: return "square miles";
+    case Input::fraction: return "fraction of the area";
+    case Input::tonnage: return "tons of ore per square mile";
+    case Input::grade: return "per cent U3O8";
+    case Input::occurrence: return "probability";
+  }
+  return "dimensionless";
+}
+
 std::string_view law_name(Law law) {
   switch (law) {
     case Law::normal: return "normal";

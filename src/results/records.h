@@ -35,6 +35,9 @@ inline constexpr std::array<Input, 5> kInputs{Input::area, Input::fraction, Inpu
                                               Input::grade, Input::occurrence};
 // The label of an input as the console shows it: 9 characters.
 std::string_view input_label(Input input);
+// The letter of its task (A, F, T, G, P) and the unit of its values as the writers name it.
+char input_letter(Input input);
+std::string_view factor_unit(Input input);
 
 // The law a factor entry was given. Its parameters are those of the factor in its own units:
 // X = tau +- exp(mu + sigma Z) for the lognormal laws, X = mu + sigma Z for the normal; a
@@ -73,6 +76,8 @@ struct Factor {
   struct Fitted {
     double x_lower = 0, mode = 0, x_upper = 0;
     bool truncation_moves = false;
+    // Which of the points it moves: x lower, the mode, x upper.
+    std::array<bool, 3> moves{};
   };
   std::optional<Fitted> fitted;
   // An entry of one of several assessors of the factor: their number among the assessors
@@ -87,7 +92,32 @@ struct Factor {
   // x_lower, mode and x_upper hold the pool's own values at the two levels and its median.
   bool pooled = false;
   std::vector<Share> pool;
+  // The cumulative curve of the entry's law, for an entry of a pooled task (each assessor's
+  // and the pool): its quantiles at kCurveLevels in the factor's units; and, for an
+  // assessor's entry, the law's cumulative probability at the mode entered.
+  std::vector<double> curve;
+  std::optional<double> mode_level;
 };
+
+// The levels of a law's cumulative curve: 0.01, 1/32, 2/32, ..., 31/32, 0.99.
+inline constexpr std::array<double, 33> kCurveLevels = [] {
+  std::array<double, 33> p{};
+  p[0] = 0.01;
+  for (std::size_t j = 1; j < 32; ++j) p[j] = static_cast<double>(j) / 32.0;
+  p[32] = 0.99;
+  return p;
+}();
+
+// A factor a judgements file does not judge for a region: it keeps the value in force,
+// that of an earlier region's entry (kept_from, its number) or its start-up value (0).
+struct NotJudged {
+  Input input = Input::area;
+  int kept_from = 0;
+};
+// Where its value comes from, as the writers say it: "kept from region 1", "start-up value".
+inline std::string not_judged_text(const NotJudged& n) {
+  return n.kept_from > 0 ? "kept from region " + std::to_string(n.kept_from) : "start-up value";
+}
 
 // The tables the results are written in, as the writers name them.
 enum class Table {
@@ -214,6 +244,8 @@ struct Report {
   std::array<std::array<double, 2>, 5> swings{};
   std::optional<PearsonCheck> check;
   std::optional<Shares> shares;
+  // The factors the judgements file does not judge for the region, in the dialogue's order.
+  std::vector<NotJudged> not_judged;
 };
 
 // One simulated total: how the regions depend on each other, and its table.

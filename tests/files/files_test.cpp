@@ -338,7 +338,7 @@ TEST(Files, Table) {
        {{long_name, kCsvHead}, {"s", "=S\n"}}},
       {"a page whose charts' names are too long", nullptr, {{"--html=" + long_page}, stop}, 2,
        "endow: the name of the page '" + long_page + "' of --html leaves no room for the names of its charts: '" +
-           std::string(240, 'p') + "-region-50-9999-density.svg' would be longer than the 255 bytes a file name may have" + kHint,
+           std::string(240, 'p') + "-region-50-9999-assessors-A.svg' would be longer than the 255 bytes a file name may have" + kHint,
        {}},
       {"a temporary file left by a killed run", [](const Folder& f) { f.write(results::OutputFile::temporary_name("x.csv"), std::string(100000, '\x01')); },
        {{"--csv=x.csv"}, stop}, 0, "", {{"x.csv", "!\x01"}}},

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "support/files.h"
 #include "support/results_csv.h"
 #include "results/chart.h"
+#include "results/csv.h"
 #include "results/html.h"
 #include "results/markup.h"
 
@@ -138,6 +140,23 @@ TEST(HtmlResults, EveryPageNumberIsItsCsvRow) {
     ++checked;
   }
   EXPECT_GT(checked, 550);
+  // The fitted laws' own values of the entries reported (those of region 1), each under
+  // its point, and the note of the tonnage whose truncation moves its 5 % point.
+  int fitted = 0;
+  for (const auto& row : rows) {
+    if (row[testing::kTable] != "factor" || row[testing::kRegion] != "1") continue;
+    const std::string& q = row[testing::kQuantity];
+    if (q == "fitted x lower" || q == "fitted mode" || q == "fitted x upper") {
+      EXPECT_TRUE(shown.count(testing::key_of(row))) << testing::key_of(row) << " is not on the page";
+      ++fitted;
+    }
+    if (q == "truncation moves a point") {
+      EXPECT_NE(s.page.find("<p class=\"note moved\" data-key=\"" + testing::key_of(row) + "\""),
+                std::string::npos)
+          << testing::key_of(row);
+    }
+  }
+  EXPECT_EQ(fitted, 15) << "five laws fitted in region 1";
 }
 
 // The value of CSV rows by their table, item and quantity, in the CSV's order.
@@ -566,6 +585,168 @@ TEST(HtmlResults, TheChartsBesideThePage) {
     const std::string inline_svg = svg.substr(svg.find("<svg"));
     EXPECT_NE(s.page.find(inline_svg.substr(0, inline_svg.size() - 1)), std::string::npos) << name;
     EXPECT_NE(s.page.find(std::string("<code>") + name + "</code>"), std::string::npos) << name;
+  }
+}
+
+// The polylines of a chart: stroke colour, width and the number of points of each.
+struct Polyline {
+  std::string colour, width;
+  std::size_t points = 0;
+};
+std::vector<Polyline> polylines(const std::string& svg) {
+  static const std::regex element(
+      R"~(<polyline class="curve" fill="none" stroke="([^"]*)" stroke-width="([^"]*)"[^>]* points="([^"]*)")~");
+  std::vector<Polyline> out;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
+    std::istringstream list((*it)[3].str());
+    std::size_t n = 0;
+    for (std::string point; list >> point;) ++n;
+    out.push_back({(*it)[1].str(), (*it)[2].str(), n});
+  }
+  return out;
+}
+
+// A session from a judgements file: the area of region 1 judged by two assessors, the
+// tonnage of the example (truncated: its 5 % point moves), P left out everywhere and
+// region 2 judging its area alone. The page keys every number to its CSV row; the laws
+// table names each assessor with their weight and the pool with its own; the assessors'
+// chart draws one curve per assessor and the pool's, thicker, through the curves of the
+// CSV, in its file and inline; the factors not judged are on the page and in the CSV.
+TEST(HtmlResults, SeveralAssessorsAndWhatIsNotJudged) {
+  const fs::path judgements =
+      fs::temp_directory_path() / ("endow_html_judgements_" + std::to_string(::getpid()) + ".csv");
+  {
+    std::ofstream f(judgements);
+    f << "region,factor,assessor,weight,low,mode,high\n"
+         "NORTH BASIN,A,ANNA,3,100,250,600\n"
+         "NORTH BASIN,A,BEN,1,150,300,900\n"
+         "NORTH BASIN,F,,1,0.05,0.1,0.3\n"
+         "NORTH BASIN,T,,1,10000,50000,300000\n"
+         "NORTH BASIN,G,,1,0.05,0.12,0.3\n"
+         "SOUTH RANGE,A,,1,50,120,400\n";
+  }
+  const Session s("", {"--judgements=" + judgements.string()}, "assessors");
+  fs::remove(judgements);
+  ASSERT_EQ(s.status, 0) << s.err;
+
+  // Every keyed number of the page is its CSV row's value.
+  std::map<std::string, std::vector<std::string>> by_key;
+  for (const auto& row : testing::parse_csv(s.csv)) by_key[testing::key_of(row)] = row;
+  const auto keyed = keyed_values(s.page);
+  std::set<std::string> shown;
+  for (const auto& [key, value] : keyed) {
+    const auto it = by_key.find(key);
+    if (it == by_key.end()) {
+      ADD_FAILURE() << "no CSV row " << key;
+      continue;
+    }
+    EXPECT_EQ(it->second[testing::kValue], value) << key;
+    shown.insert(key);
+  }
+  const std::string anna = "1||1|factor|AREA, assessor 1 ANNA|";
+  const std::string ben = "1||1|factor|AREA, assessor 2 BEN|";
+  const std::string pool = "1||1|factor|AREA, pool|";
+  for (const std::string& key : {anna + "weight|", ben + "weight|", pool + "assessors|",
+                                 pool + "weight of assessor 1|", pool + "weight of assessor 2|",
+                                 anna + "fitted x lower|0.05", ben + "fitted mode|",
+                                 pool + "median|0.5", pool + "x upper|0.95"}) {
+    EXPECT_TRUE(shown.count(key)) << key << " is not on the page";
+  }
+  EXPECT_EQ(by_key[anna + "weight|"][testing::kValue], "0.75");
+  // The truncated tonnage's note, its numbers keyed.
+  const std::string tonnage = "1||3|factor|TONNAGE|";
+  EXPECT_NE(visible_text(s.page).find("the truncated law's  5  % point is  14650 , not the  10000  entered"),
+            std::string::npos);
+  EXPECT_NE(s.page.find("data-key=\"" + tonnage + "fitted x lower|0.05\">14650</span>, not the "
+                        "<span data-value=\"10000\" data-key=\"" + tonnage + "x lower|0.05\">"),
+            std::string::npos);
+
+  // The curves: 33 quantiles of each assessor's law and of the pool, rising.
+  const auto curve = [&](const std::string& item) {
+    std::vector<double> x;
+    for (const double p : results::kCurveLevels) {
+      const auto it = by_key.find(item + "curve x|" + results::number_text(p));
+      EXPECT_NE(it, by_key.end()) << item << p;
+      if (it != by_key.end()) x.push_back(std::stod(it->second[testing::kValue]));
+    }
+    EXPECT_TRUE(std::is_sorted(x.begin(), x.end())) << item;
+    return x;
+  };
+  const std::vector<double> a = curve(anna), b = curve(ben), m = curve(pool);
+  ASSERT_EQ(m.size(), 33u);
+  // The pool lies between its assessors at every level.
+  for (std::size_t j = 0; j < m.size(); ++j) {
+    EXPECT_LE(std::min(a[j], b[j]), m[j]) << j;
+    EXPECT_GE(std::max(a[j], b[j]), m[j]) << j;
+  }
+  EXPECT_TRUE(by_key.count(anna + "probability at the mode|"));
+  EXPECT_FALSE(by_key.count(pool + "probability at the mode|"));
+  EXPECT_FALSE(by_key.count(tonnage + "curve x|0.5")) << "one judge: no curve";
+
+  // The chart: in its file and inline, one curve per assessor and the pool's thicker.
+  const std::string file = "page-region-1-assessors-A.svg";
+  ASSERT_TRUE(fs::exists(s.dir / file));
+  const std::string svg = read_file(s.dir / file);
+  const std::string inline_svg = svg.substr(svg.find("<svg"));
+  EXPECT_NE(s.page.find(inline_svg.substr(0, inline_svg.size() - 1)), std::string::npos);
+  EXPECT_NE(s.page.find("<code>" + file + "</code>"), std::string::npos);
+  const std::vector<Polyline> lines = polylines(svg);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].colour, results::kPoolColour);
+  EXPECT_GT(std::stod(lines[2].width), std::stod(lines[0].width));
+  EXPECT_NE(lines[0].colour, lines[1].colour);
+  for (const Polyline& l : lines) EXPECT_EQ(l.points, 33u);
+  EXPECT_NE(svg.find("cumulative probability"), std::string::npos);
+  EXPECT_NE(svg.find("square miles (logarithmic scale)"), std::string::npos);
+  EXPECT_EQ(svg.find("tons of U3O8"), std::string::npos);
+  // The points each assessor entered, marked: three each.
+  std::size_t marks = 0;
+  for (std::size_t at = 0; (at = svg.find("<circle", at)) != std::string::npos; ++at) ++marks;
+  EXPECT_EQ(marks, 6u);
+  // Region 2 has one judge of its area: no chart of assessors for it.
+  EXPECT_FALSE(fs::exists(s.dir / "page-region-2-assessors-A.svg"));
+
+  // The factors not judged: a row each, and the note of the report, keyed.
+  const struct {
+    std::string key, text;
+  } kept[] = {{"1|1||summary|PR(OCCUR)|not judged|", "start-up value"},
+              {"2|2||summary|FRACTION|not judged|", "kept from region 1"},
+              {"2|2||summary|TONNAGE|not judged|", "kept from region 1"},
+              {"2|2||summary|% GRADE|not judged|", "kept from region 1"},
+              {"2|2||summary|PR(OCCUR)|not judged|", "start-up value"}};
+  std::size_t rows = 0;
+  for (const auto& [key, row] : by_key) rows += row[testing::kQuantity] == "not judged";
+  EXPECT_EQ(rows, std::size(kept));
+  for (const auto& k : kept) {
+    const auto it = by_key.find(k.key);
+    ASSERT_NE(it, by_key.end()) << k.key;
+    EXPECT_EQ(it->second[testing::kText], k.text) << k.key;
+    EXPECT_EQ(it->second[testing::kValue], "") << k.key;
+    EXPECT_NE(s.page.find("<span data-key=\"" + k.key + "\">" + k.text + "</span>"), std::string::npos)
+        << k.key;
+  }
+  EXPECT_EQ(s.page.find("1|1||summary|AREA|not judged|"), std::string::npos);
+}
+
+// The names of the charts beside a page, and names that are not.
+TEST(HtmlResults, WhichNamesAreCharts) {
+  const struct {
+    const char* name;
+    bool chart;
+  } cases[] = {
+      {"page-region-1.svg", true},         {"page-region-1-2-shares.svg", true},
+      {"page-region-1-assessors-A.svg", true}, {"page-region-3-2-assessors-P.svg", true},
+      {"page-totals-2.svg", true},         {"page-region-1-assessors-.svg", false},
+      {"page-region-1-assessors-X.svg", false}, {"page-region-1-assessors-AF.svg", false},
+      {"page-region-assessors-A.svg", false}, {"page-totals-assessors-A.svg", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(results::HtmlWriter::is_chart_file_name("out/page.html", c.name), c.chart) << c.name;
+  }
+  const std::string longest = results::HtmlWriter::longest_chart_file_name("page.html");
+  EXPECT_TRUE(results::HtmlWriter::is_chart_file_name("page.html", longest)) << longest;
+  for (const char* other : {"region-50-9999-density", "region-50-9999-shares", "totals-9999"}) {
+    EXPECT_GE(longest.size(), results::HtmlWriter::chart_file_name("page.html", other).size()) << other;
   }
 }
 
