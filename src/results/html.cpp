@@ -1207,7 +1207,24 @@ std::string HtmlWriter::run_section() const {
   if (!interrupted_.empty()) {
     s += "<br>interrupted by " + escaped(interrupted_) + ": the page holds what was reported before";
   }
-  return s + "</p>\n</section>\n";
+  s += "</p>\n";
+  // The pairs file's names that match no region, bounded as on the console.
+  if (!unmatched_.shown.empty()) {
+    s += "<p class=\"note\">The pairs file names no region of the session";
+    for (std::size_t i = 0; i < unmatched_.shown.size(); ++i) {
+      const UnmatchedPairs::Name& n = unmatched_.shown[i];
+      s += std::string(i == 0 ? ": " : "; ") + "line " + std::to_string(n.line) + ", <q>" +
+           escaped(n.name) + "</q>";
+    }
+    if (unmatched_.more > 0) {
+      s += "; and " +
+           whole(static_cast<double>(unmatched_.more),
+                 totals_key(Table::pairs_file, "", "more names of no region")) +
+           " more";
+    }
+    s += ". Their pairs take no part in the totals.</p>\n";
+  }
+  return s + "</section>\n";
 }
 
 void HtmlWriter::finish() {

@@ -37,6 +37,7 @@ class HtmlWriter : public Sink {
   void report(const Report& r) override;
   void total(const Total& t) override;
   void interrupted(std::string_view signal) override { interrupted_ = signal; }
+  void unmatched_pairs(const UnmatchedPairs& u) override { unmatched_ = u; }
   // Writes the charts, each put in place once it is whole, then the page; one that cannot be
   // created or written throws (FileError, OutputError) and is not put in place, and neither
   // is the page.
@@ -107,6 +108,7 @@ class HtmlWriter : public Sink {
   std::vector<Chart> charts_;
   std::vector<Total> totals_;
   std::string interrupted_;  // the signal that cut the run short, if one did
+  UnmatchedPairs unmatched_;  // the pairs file's names of no region
   bool finished_ = false;
 };
 

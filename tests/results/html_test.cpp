@@ -780,6 +780,27 @@ TEST(HtmlResults, ManyReportsLeaveEveryChart) {
   EXPECT_TRUE(s.page.ends_with("</body>\n</html>\n"));
 }
 
+// The pairs file's names that match no region are on the page as on the console: the first
+// ten with their lines, then the count of the others, keyed to its CSV row.
+TEST(HtmlResults, ThePairsFilesNamesOfNoRegion) {
+  const fs::path pairs = fs::temp_directory_path() / ("endow_html_pairs_" + std::to_string(::getpid()) + ".csv");
+  {
+    std::ofstream f(pairs);
+    f << "ONE,TWO,0.5\n";
+    for (int i = 1; i <= 12; ++i) f << "ONE,NOWHERE " << i << ",0.3\n";
+  }
+  const Session s("R\nONE\nA\n100 250 600\nU\nR\nTWO\nU\nS\n",
+                  {"--simulate=1000", "--correlation-pairs=" + pairs.string()}, "pairs");
+  fs::remove(pairs);
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.page.find("line 2, <q>NOWHERE 1</q>"), std::string::npos);
+  EXPECT_NE(s.page.find("line 11, <q>NOWHERE 10</q>; and <span data-value=\"2\" "
+                        "data-key=\"|||pairs file||more names of no region|\">2</span> more"),
+            std::string::npos)
+      << s.page.substr(s.page.find("The pairs file"), 600);
+  EXPECT_EQ(s.page.find("NOWHERE 11"), std::string::npos) << "bounded as on the console";
+}
+
 TEST(HtmlResults, RepeatedReportsAndTheRegionBeforeTheFirst) {
   // A report before the first region, then two of region 1: three sections, three charts.
   const Session s("A\n100 250 600\nU\nR\nONE\nU\nP\n0.5 0.8 0.9\nU\nS\n", {}, "repeat");
