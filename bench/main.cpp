@@ -127,37 +127,54 @@ void print_session_figures(const Collector& c) {
   }
 }
 
-// SIMPCT per trial against the floor of a trial, on one thread, and the speed-up of all
-// threads over one.
+// For each kind of region (simulation_bench.cpp): SIMPCT per trial on one thread at 10^8
+// trials against the floor of a trial of that kind, the speed-up of all threads over one at
+// 10^6, 10^7 and 10^8 trials, and the passes over the trials at 10^6 and 10^7.
 void print_simulation_figures(const Collector& c) {
-  const auto floor = c.seconds("floor/trial");
   const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+  const long sizes[3] = {1000000L, 10000000L, 100000000L};
   bool header = false;
-  for (const long N : {1000000L, 10000000L, 100000000L}) {
-    const auto name = [&](unsigned threads) {
-      return "SIMPCT/N:" + std::to_string(N) + "/threads:" + std::to_string(threads) +
+  for (int k = 0;; ++k) {
+    const std::string kind = "kind:" + std::to_string(k);
+    const auto floor = c.seconds("floor/trial/" + kind);
+    if (!floor) break;
+    const auto name = [&](long N, unsigned threads) {
+      return "SIMPCT/" + kind + "/N:" + std::to_string(N) + "/threads:" + std::to_string(threads) +
              "/real_time";
     };
-    const auto one = c.seconds(name(1));
-    const auto many = all > 1 ? c.seconds(name(all)) : one;
-    if (!one || !floor) continue;
+    const auto one = c.seconds(name(sizes[2], 1));
+    if (!one) continue;
     if (!header) {
-      std::printf("\nSIMPCT per trial / floor of a trial (%.2f ns) on one thread (target: at most"
-                  " 1.5); speed-up on %u threads (target: at least %.1f)\n",
-                  *floor / (1 << 20) * 1e9, all, 0.7 * all);
+      std::printf("\nSIMPCT by kind of region: per trial on one thread at 10^8 trials / floor of"
+                  " a trial of its kind (target: at most 1.25); speed-up on %u threads (target:"
+                  " at least %.1f at 10^6, %.1f at 10^7 and 10^8); passes at 10^6 and 10^7"
+                  " (target: 1)\n  kind  floor ns  SIMPCT ns  ratio       speed-up 10^6"
+                  "   10^7   10^8   passes\n", all, 0.5 * all, 0.7 * all);
     }
     header = true;
-    const double per_trial = *one / static_cast<double>(N);
-    const double ratio = per_trial / (*floor / (1 << 20));
-    std::printf("  N = %9ld  %6.2f ns  ratio %5.2f  %s", N, per_trial * 1e9, ratio,
-                ratio <= 1.5 ? "met" : "MISSED");
-    if (many) {
-      const double speedup = *one / *many;
-      std::printf("   %u threads: %8.1f ms, speed-up %5.2f  %s", all, *many * 1e3, speedup,
-                  speedup >= 0.7 * all ? "met" : "MISSED");
+    const double floor_ns = *floor / (1 << 20) * 1e9;
+    const double per_trial = *one / static_cast<double>(sizes[2]) * 1e9;
+    const double ratio = per_trial / floor_ns;
+    std::printf("  %4d  %8.2f  %9.2f  %5.2f %-6s    ", k, floor_ns, per_trial, ratio,
+                ratio <= 1.25 ? "met" : "MISSED");
+    for (int i = 0; i < 3; ++i) {
+      const auto a = c.seconds(name(sizes[i], 1));
+      const auto b = all > 1 ? c.seconds(name(sizes[i], all)) : a;
+      if (!a || !b) {
+        std::printf("      -");
+        continue;
+      }
+      const double speedup = *a / *b;
+      std::printf(" %5.1f%s", speedup, speedup >= (i == 0 ? 0.5 : 0.7) * all ? " " : "!");
+    }
+    std::printf("  ");
+    for (int i = 0; i < 2; ++i) {
+      const auto p = c.counter(name(sizes[i], all), "passes");
+      std::printf(" %s", p ? std::to_string(static_cast<int>(*p)).c_str() : "-");
     }
     std::printf("\n");
   }
+  if (header) std::printf("  (! marks a speed-up below its target)\n");
 }
 
 // JOINTT per trial against the floor of its trial on one thread, and the time of 10^8

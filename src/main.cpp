@@ -1,6 +1,7 @@
 // Console entry point: the program itself lives in endow::main_program. Its console is the
 // process's standard input and output through stream buffers of their own, so that a
 // signal ends a read that waits for the terminal and a failed write keeps its cause.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -12,6 +13,11 @@
 #include "dialogue/interrupt.h"
 
 int main(int argc, char** argv) {
+  // One heap for all the simulation's threads: each allocates a few large buffers per
+  // simulation (its trials' windows, a grid's arrays), which separate heaps per thread keep
+  // resident after they are freed, one set per heap; shared, the next simulation reuses
+  // them. The threads allocate once per simulation, not per trial, so they do not contend.
+  mallopt(M_ARENA_MAX, 1);
   std::ios::sync_with_stdio(false);
   endow::install_stop_handlers();
   const std::atomic<int>* stop = &endow::stop_flag();

@@ -89,6 +89,11 @@ bool is_utf8(std::string_view text, bool xml) {
 }
 
 std::string utf8_text(std::string_view text) {
+  // ASCII is valid UTF-8 and every ASCII character an XML one: most text is copied whole.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(text);
+  }
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -110,6 +115,14 @@ std::string utf8_text(std::string_view text) {
 }
 
 std::string escaped(std::string_view raw) {
+  // Printable ASCII without a character markup reserves (the program's own labels, most
+  // names) stands for itself.
+  if (std::all_of(raw.begin(), raw.end(), [](char c) {
+        return (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' &&
+                c != '\'') || c == '\t' || c == '\n' || c == '\r';
+      })) {
+    return std::string(raw);
+  }
   const std::string text = utf8_text(raw);
   std::string out;
   out.reserve(text.size());

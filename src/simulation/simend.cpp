@@ -95,15 +95,38 @@ BlockMoments block_moments(const double* R, std::size_t n) {
 // What one thread counts over the blocks it draws: trials above each threshold, and the
 // positive ones by bin (a thread holds at most N <= 2^32 - 1 of them, so 32 bits suffice).
 // Whole numbers, added up over the threads in any order to the same totals.
+//
+// Of the 2^16 bins of PositiveBins a thread keeps only the run from the lowest bin it has
+// met to the highest (a region's trials span a few dozen octaves, some hundreds of bins, not
+// the 2048 octaves of a double): the run grows, zeroed where new, when a trial falls outside
+// it, so a simulation neither clears nor adds up the whole table on every thread.
 struct Counted {
   std::vector<std::uint64_t> above;
-  std::vector<std::uint32_t> bins;
+  bool positive = false;
+  std::size_t first = 0;             // the bin of bins[0]
+  std::vector<std::uint32_t> bins;   // bins first to first + bins.size() - 1
 
-  Counted(const SimulationCounts& c)
-      : above(c.above.size(), 0), bins(c.positive ? PositiveBins::kBins : 0, 0) {}
+  Counted(const SimulationCounts& c) : above(c.above.size(), 0), positive(c.positive) {}
   void clear() {
     std::fill(above.begin(), above.end(), 0);
     std::fill(bins.begin(), bins.end(), 0);
+  }
+  // The run grown to hold bin b, with room for half its length (at least an octave, 32
+  // bins) more beyond b so that the next trials rarely move it again.
+  void hold(std::size_t b) {
+    const std::size_t margin = std::max<std::size_t>(32, bins.size() / 2);
+    std::size_t lo = b < margin ? 0 : b - margin;
+    std::size_t hi = std::min(PositiveBins::kBins, b + 1 + margin);  // one past the run
+    if (!bins.empty()) {
+      lo = std::min(lo, first);
+      hi = std::max(hi, first + bins.size());
+    }
+    std::vector<std::uint32_t> grown(hi - lo, 0);
+    if (!bins.empty()) {
+      std::copy(bins.begin(), bins.end(), grown.begin() + static_cast<std::ptrdiff_t>(first - lo));
+    }
+    bins.swap(grown);
+    first = lo;
   }
 };
 
@@ -117,10 +140,20 @@ std::uint64_t count_above(const double* R, std::size_t n, double threshold) {
 void count_block(const double* R, std::size_t n, std::span<const double> thresholds,
                  Counted& out) {
   for (std::size_t i = 0; i < thresholds.size(); ++i) out.above[i] += count_above(R, n, thresholds[i]);
-  if (out.bins.empty()) return;
+  if (!out.positive) return;
   std::uint32_t* bins = out.bins.data();
+  std::size_t first = out.first, size = out.bins.size();
   for (std::size_t j = 0; j < n; ++j) {
-    if (R[j] > 0.0) ++bins[std::bit_cast<std::uint64_t>(R[j]) >> PositiveBins::kShift];
+    if (!(R[j] > 0.0)) continue;
+    const auto b = static_cast<std::size_t>(std::bit_cast<std::uint64_t>(R[j]) >> PositiveBins::kShift);
+    // Below the run the difference wraps around to more than its size.
+    if (b - first >= size) [[unlikely]] {
+      out.hold(b);
+      bins = out.bins.data();
+      first = out.first;
+      size = out.bins.size();
+    }
+    ++bins[b - first];
   }
 }
 
@@ -263,13 +296,21 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
     for (std::size_t i = 0; i < rest.size(); ++i) X[rest[i]] = select.value(i);
   }
 
-  // The counts of the threads added up.
+  // The counts of the threads added up, over the union of their runs of bins.
   std::vector<std::uint64_t> above(counts.above.size(), 0), bins;
-  if (counts.positive) bins.assign(PositiveBins::kBins, 0);
+  std::size_t bins_first = PositiveBins::kBins, bins_last = 0;
+  for (const std::unique_ptr<Counted>& c : counted) {
+    if (!c || c->bins.empty()) continue;
+    bins_first = std::min(bins_first, c->first);
+    bins_last = std::max(bins_last, c->first + c->bins.size());
+  }
+  if (bins_first < bins_last) bins.assign(bins_last - bins_first, 0);
   for (const std::unique_ptr<Counted>& c : counted) {
     if (!c) continue;
     for (std::size_t i = 0; i < above.size(); ++i) above[i] += c->above[i];
-    for (std::size_t b = 0; b < bins.size(); ++b) bins[b] += c->bins[b];
+    if (c->bins.empty()) continue;
+    std::uint64_t* to = bins.data() + (c->first - bins_first);
+    for (std::size_t b = 0; b < c->bins.size(); ++b) to[b] += c->bins[b];
   }
   for (const std::uint64_t a : above) {
     out.ABOVE.push_back(static_cast<double>(a) / static_cast<double>(N));
@@ -278,7 +319,7 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
     std::size_t first = 0, last = bins.size();
     while (first < last && bins[first] == 0) ++first;
     while (last > first && bins[last - 1] == 0) --last;
-    out.POSITIVE.first = first;
+    out.POSITIVE.first = first == last ? PositiveBins::kBins : bins_first + first;
     out.POSITIVE.count.assign(bins.begin() + static_cast<std::ptrdiff_t>(first),
                               bins.begin() + static_cast<std::ptrdiff_t>(last));
   }

@@ -508,6 +508,14 @@ TEST(HtmlResults, EscapedText) {
   } cases[] = {
       {"<b>&\"x'", "&lt;b&gt;&amp;&quot;x&#39;"},
       {"NORTH BASIN", "NORTH BASIN"},
+      // Each reserved character alone in plain text.
+      {"A & B", "A &amp; B"},
+      {"x<y", "x&lt;y"},
+      {"x>y", "x&gt;y"},
+      {"say \"so\"", "say &quot;so&quot;"},
+      {"it's", "it&#39;s"},
+      {"a\tb\nc\rd", "a\tb\nc\rd"},
+      {"a\x1f" "b", "a?b"},
       {"a\x01" "b\x7f", "a?b?"},                              // control characters
       {"caf\xC3\xA9", "caf\xC3\xA9"},                          // UTF-8 kept
       {"\xFF\xC3x", "\xEF\xBF\xBD\xEF\xBF\xBDx"},              // not UTF-8

@@ -22,6 +22,7 @@ namespace endow {
 namespace {
 
 using testing::constant;
+using testing::Entered;
 using testing::enter;
 
 struct Region {
@@ -58,6 +59,20 @@ std::vector<Region> regions() {
   std::array<SIMFAC, 4> sum = example(true);
   sum[2] = classes;
   out.push_back({"size classes kept as a sum", sum, 0.8, 800});
+  // The same classes' moments summed and the tonnage refitted through the Pearson 5 %
+  // point, mode and 95 % point of the sum, as factor entry refits it.
+  MOMENTS summed{0, 0, 0, 0};
+  for (const double c : {1.0, 2.5, 6.0}) {
+    const Entered part = enter(1e4 * c, 2.5e4 * c, 6e4 * c, 1e20, true);
+    const double s = part.f.SCALE, s2 = s * s;
+    summed = SUMMO(summed, MOMENTS{part.NMOM.MEAN * s, part.NMOM.VAR * s2,
+                                   part.NMOM.MU3 * s2 * s, part.NMOM.MU4 * s2 * s2});
+  }
+  PearsonPercentiles curve;
+  PEARPC(summed.MEAN, summed.VAR, summed.MU3, summed.MU4, curve);
+  std::array<SIMFAC, 4> refitted = example(true);
+  refitted[2] = enter(curve.XPCT[0], curve.XMODE, curve.XPCT[18], 1e20, true).f;
+  out.push_back({"size classes refitted", refitted, 0.8, 800});
   // A normal tonnage whose law puts a fifth of its weight below 0: U < 0 in a fifth of
   // the trials.
   std::array<SIMFAC, 4> normal = example(true);
