@@ -528,7 +528,9 @@ void HtmlWriter::report(const Report& r) {
   e.chart = "region-" + std::to_string(r.region.number);
   if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
   sections_.push_back(spool_.write(report_section(e, reports_.size() + 1)));
-  reports_.push_back(Digest{r.region, r.number, r.pearson_figures, r.simulated_figures});
+  const bool sim = r.simulated_figures.has_value();
+  reports_.push_back(Digest{r.region, r.number, sim,
+                            sim ? r.simulated_figures->unconditional : r.pearson_figures.unconditional});
 }
 
 void HtmlWriter::total(const Total& t) { totals_.push_back(t); }
@@ -539,7 +541,7 @@ std::string HtmlWriter::chart_file(const std::string& chart) const {
 
 std::string HtmlWriter::chart_figure(const std::string& chart, const std::string& svg,
                                      const std::string& caption, bool wide) {
-  charts_.push_back(Chart{chart, spool_.write(svg)});
+  charts_.push_back(Chart{spool_.write(chart), spool_.write(svg)});
   return figure(svg, chart_file(chart), caption, wide);
 }
 
@@ -622,12 +624,12 @@ std::string HtmlWriter::summary_section() const {
     }
   }
   for (const Digest* r : others) {
-    const bool sim = r->simulated.has_value();
+    const bool sim = r->simulated;
     FiguresRow row;
     row.label = region_heading(r->region) + "<br><small>as in report " +
                 std::to_string(r->number) + "</small>";
     row.method = sim ? "simulated" : std::string(kPearsonMethod);
-    row.figures = sim ? &r->simulated->unconditional : &r->pearson.unconditional;
+    row.figures = &r->figures;
     row.key = [r, item = figures_item(sim, true)](std::string q, std::optional<double> l) {
       return Key{r->region.number, r->number, 0, Table::figures, item, std::move(q), l};
     };
@@ -1237,7 +1239,7 @@ void HtmlWriter::finish() {
   // has more charts than a process may hold files open); the page follows, so that its
   // captions never name a chart that is not there.
   for (const Chart& c : charts_) {
-    OutputFile f(chart_file_name(file_.path(), c.name));
+    OutputFile f(chart_file_name(file_.path(), spool_.read(c.name)));
     f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     spool_.copy(c.svg, f);
     f.commit();

@@ -64,17 +64,17 @@ class HtmlWriter : public Sink {
     // The names of its charts: "region-1", and that with "-density", "-swings", "-shares".
     std::string chart;
   };
-  // What the summary and the contents keep of a report once its section is spooled.
+  // What the summary and the contents keep of a report once its section is spooled: its
+  // region, its number, and its unconditional figures by the leading method.
   struct Digest {
     RegionId region;
     int number = 0;
-    Basis pearson;
-    std::optional<Basis> simulated;
+    bool simulated = false;
+    Figures figures;
   };
-  // A chart in the spool, under its name.
+  // A chart in the spool: its name and its SVG, both kept there.
   struct Chart {
-    std::string name;
-    Spool::Piece svg;
+    Spool::Piece name, svg;
   };
   // The sections of the page, in its order, and their parts.
   std::string head() const;
