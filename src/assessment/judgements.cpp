@@ -15,6 +15,7 @@
 #include <tuple>
 #include <utility>
 
+#include "csv/fields.h"
 #include "laws/normal.h"
 
 namespace endow::assessment {
@@ -60,13 +61,7 @@ struct Record {
   int line = 0;
 };
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s, bool leading) {
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  while (leading && !s.empty() && blank(s.front())) s.remove_prefix(1);
-  return s;
-}
+using csv::trim;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -181,72 +176,34 @@ class Splitter {
     std::string what;
   };
 
-  explicit Splitter(std::string_view text) : text_(text) {}
+  explicit Splitter(std::string_view text) : reader_(text) {}
 
   bool next(Record& rec) {
-    if (i_ >= text_.size()) return false;
+    if (reader_.done()) return false;
     rec.fields.clear();
-    rec.line = line_;
-    for (;;) {
+    rec.line = reader_.line();
+    for (bool more = true; more;) {
       Field f;
-      f.line = line_;
       const int column = static_cast<int>(rec.fields.size()) + 1;
-      // Blanks before an opening quote do not count.
-      std::size_t j = i_;
-      while (j < text_.size() && blank(text_[j])) ++j;
-      if (j < text_.size() && text_[j] == '"') {
-        f.quoted = true;
-        i_ = j + 1;
-        for (;;) {
-          if (i_ >= text_.size()) throw Fault{f.line, column, "a quoted field is not closed"};
-          const char c = text_[i_++];
-          if (c == '"') {
-            if (i_ < text_.size() && text_[i_] == '"') {
-              f.text += '"';
-              ++i_;
-              continue;
-            }
-            break;
-          }
-          if (c == '\n') ++line_;
-          f.text += c;
-        }
-        while (i_ < text_.size() && blank(text_[i_])) ++i_;
-        if (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n' &&
-            !(text_[i_] == '\r' && i_ + 1 < text_.size() && text_[i_ + 1] == '\n')) {
-          throw Fault{line_, column, "characters after the closing quote of a field"};
-        }
-      } else {
-        const std::size_t start = i_;
-        while (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n') {
-          if (text_[i_] == '"') throw Fault{line_, column, "a quote inside an unquoted field"};
-          ++i_;
-        }
-        std::string_view raw = text_.substr(start, i_ - start);
-        if (i_ < text_.size() && text_[i_] == '\n' && !raw.empty() && raw.back() == '\r') {
-          raw.remove_suffix(1);
-        }
-        f.text = std::string(trim(raw, true));
+      csv::Field field;
+      try {
+        more = reader_.field(field);
+      } catch (const csv::Fault& fault) {
+        // A quote never closed is the fault of the field it opens.
+        throw Fault{fault.kind == csv::Fault::Kind::open_quote ? field.line : fault.line, column,
+                    fault.what};
       }
+      f.text = std::move(field.text);
+      f.quoted = field.quoted;
+      f.line = field.line;
       if (!is_utf8(f.text)) throw Fault{f.line, column, "the text is not UTF-8"};
       rec.fields.push_back(std::move(f));
-      if (i_ < text_.size() && text_[i_] == ',') {
-        ++i_;
-        continue;
-      }
-      if (i_ < text_.size() && text_[i_] == '\r') ++i_;  // CR LF after a quoted field
-      if (i_ < text_.size() && text_[i_] == '\n') {
-        ++i_;
-        ++line_;
-      }
-      return true;
     }
+    return true;
   }
 
  private:
-  std::string_view text_;
-  std::size_t i_ = 0;
-  int line_ = 1;
+  csv::Reader reader_;
 };
 
 bool is_blank_record(const Record& rec) {

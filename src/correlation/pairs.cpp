@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "csv/fields.h"
+
 namespace endow {
 
 void PairRows::push_back(std::string_view A, std::string_view B, double R, int line) {
@@ -45,18 +47,8 @@ namespace {
 // The text of a file that the parser accepts: line numbers stay within an int.
 constexpr std::size_t kMaxText = std::size_t{1} << 30;
 
-struct Field {
-  std::string text;
-  bool quoted = false;
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s, bool leading) {
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  while (leading && !s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  return s;
-}
+using csv::Field;
+using csv::trim;
 
 // A piece of the file as a message quotes it: at most 40 characters (then "...", the cut
 // kept off the middle of a UTF-8 sequence), a control character shown as "?".
@@ -157,80 +149,30 @@ std::size_t text_start(std::string_view text) {
                              kHex[c >> 4] + kHex[c & 15] + ", is not UTF-8" + std::string(kText));
 }
 
-// Hands out the records of the text one at a time. A record ends at LF (a CR before it
-// belongs to the line end) outside quotes.
+// Hands out the records of the text one at a time.
 class Splitter {
  public:
-  Splitter(std::string_view text, std::size_t start) : text_(text), i_(start) {}
+  Splitter(std::string_view text, std::size_t start) : reader_(text, start) {}
 
   // The next record: its first three fields, the number of its fields and the line where
   // it starts; false at the end of the text.
   bool next(std::array<Field, 3>& fields, std::size_t& count, int& line) {
-    if (i_ >= text_.size()) return false;
-    line = line_;
+    if (reader_.done()) return false;
+    line = reader_.line();
     count = 0;
-    for (;;) {
-      read_field(count < fields.size() ? fields[count] : rest_, line);
-      ++count;
-      if (i_ < text_.size() && text_[i_] == ',') {
-        ++i_;
-        continue;
+    for (bool more = true; more; ++count) {
+      try {
+        more = reader_.field(count < fields.size() ? fields[count] : rest_);
+      } catch (const csv::Fault& fault) {
+        // A quote never closed is the fault of the record it opens in.
+        throw PairsError(fault.kind == csv::Fault::Kind::open_quote ? line : fault.line, fault.what);
       }
-      if (i_ < text_.size() && text_[i_] == '\r') ++i_;  // CR LF after a quoted field
-      if (i_ < text_.size() && text_[i_] == '\n') {
-        ++i_;
-        ++line_;
-      }
-      return true;
     }
+    return true;
   }
 
  private:
-  void read_field(Field& f, int record_line) {
-    f.text.clear();
-    f.quoted = false;
-    // Blanks before an opening quote do not count.
-    std::size_t j = i_;
-    while (j < text_.size() && is_blank(text_[j])) ++j;
-    if (j < text_.size() && text_[j] == '"') {
-      f.quoted = true;
-      i_ = j + 1;
-      for (;;) {
-        if (i_ >= text_.size()) throw PairsError(record_line, "a quoted field is not closed");
-        const char c = text_[i_++];
-        if (c == '"') {
-          if (i_ < text_.size() && text_[i_] == '"') {
-            f.text += '"';
-            ++i_;
-            continue;
-          }
-          break;
-        }
-        if (c == '\n') ++line_;
-        f.text += c;
-      }
-      while (i_ < text_.size() && is_blank(text_[i_])) ++i_;
-      if (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n' &&
-          !(text_[i_] == '\r' && i_ + 1 < text_.size() && text_[i_ + 1] == '\n')) {
-        throw PairsError(line_, "characters after the closing quote of a field");
-      }
-      return;
-    }
-    const std::size_t start = i_;
-    while (i_ < text_.size() && text_[i_] != ',' && text_[i_] != '\n') {
-      if (text_[i_] == '"') throw PairsError(line_, "a quote inside an unquoted field");
-      ++i_;
-    }
-    std::string_view raw = text_.substr(start, i_ - start);
-    if (i_ < text_.size() && text_[i_] == '\n' && !raw.empty() && raw.back() == '\r') {
-      raw.remove_suffix(1);
-    }
-    f.text.assign(trim(raw, true));
-  }
-
-  std::string_view text_;
-  std::size_t i_;
-  int line_ = 1;
+  csv::Reader reader_;
   Field rest_;  // the fields of a record past its third
 };
 
