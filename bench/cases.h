@@ -4,8 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
+
+#include "laws/fit.h"
+#include "laws/law_moments.h"
+#include "laws/normal.h"
+#include "simulation/draw.h"
 
 namespace endow::bench {
 
@@ -70,6 +76,23 @@ inline std::string region_lines(int index, bool named = true) {
     s += n(lo) + " " + n(hi) + "\n" + n(10 * c) + " " + n(25 * c) + " " + n(60 * c) + "\n";
   }
   return s + "U\n";
+}
+
+// A factor as factor entry leaves it: the points divided by their largest magnitude, the
+// law fitted to them, a lognormal law truncated from 0 (or its threshold) to the larger of
+// its 99.5 % point and the upper point, at most the ceiling.
+inline SIMFAC entered(double x1, double mode, double x2, double ceiling) {
+  SIMFAC f;
+  const double s = std::fmax(std::fabs(x1), std::fmax(std::fabs(mode), std::fabs(x2)));
+  f.law = FITLAW(x1 / s, mode / s, x2 / s, ZNORM(0.05), ZNORM(0.95));
+  f.SCALE = s;
+  if (f.law.LTYPE != 0 && f.law.LTYPE != 2) {
+    const Interval in = truncation_interval(f.law, x2 / s, ceiling / s);
+    f.XLO = in.XLO;
+    f.XHI = in.XHI;
+    f.ITRC = 1;
+  }
+  return f;
 }
 
 }  // namespace endow::bench

@@ -24,20 +24,6 @@ namespace endow::bench {
 
 namespace {
 
-SIMFAC entered(double x1, double mode, double x2, double ceiling) {
-  SIMFAC f;
-  const double s = std::fmax(std::fabs(x1), std::fmax(std::fabs(mode), std::fabs(x2)));
-  f.law = FITLAW(x1 / s, mode / s, x2 / s, ZNORM(0.05), ZNORM(0.95));
-  f.SCALE = s;
-  if (f.law.LTYPE != 0 && f.law.LTYPE != 2) {
-    const Interval in = truncation_interval(f.law, x2 / s, ceiling / s);
-    f.XLO = in.XLO;
-    f.XHI = in.XHI;
-    f.ITRC = 1;
-  }
-  return f;
-}
-
 // Region i: the example region with its area scaled by a cycle of multipliers.
 std::array<SIMFAC, 4> region(int i) {
   const double a = 1.0 + 0.25 * (i % 7);

@@ -31,23 +31,6 @@ namespace endow::bench {
 
 namespace {
 
-// A factor as factor entry leaves it: the points divided by their largest magnitude, the
-// law fitted to them, a lognormal law truncated from 0 (or its threshold) to the larger of
-// its 99.5 % point and the upper point, at most the ceiling.
-SIMFAC entered(double x1, double mode, double x2, double ceiling) {
-  SIMFAC f;
-  const double s = std::fmax(std::fabs(x1), std::fmax(std::fabs(mode), std::fabs(x2)));
-  f.law = FITLAW(x1 / s, mode / s, x2 / s, ZNORM(0.05), ZNORM(0.95));
-  f.SCALE = s;
-  if (f.law.LTYPE != 0 && f.law.LTYPE != 2) {
-    const Interval in = truncation_interval(f.law, x2 / s, ceiling / s);
-    f.XLO = in.XLO;
-    f.XHI = in.XHI;
-    f.ITRC = 1;
-  }
-  return f;
-}
-
 SIMFAC untruncated(double x1, double mode, double x2) {
   SIMFAC f = entered(x1, mode, x2, 1e20);
   f.XLO = f.XHI = 0;
