@@ -24,6 +24,7 @@
 #include "laws/normal.h"
 #include "moments/moments.h"
 #include "pearson/pearson.h"
+#include "simulation/crew.h"
 #include "simulation/simend.h"
 #include "simulation/splitmix.h"
 
@@ -89,13 +90,15 @@ Kind kind(int k) {
 }
 
 // SIMPCT of a kind of region (first argument), N trials (second) on the given number of
-// threads (third).
+// threads (third), lent as a crew started once.
 void BM_SIMPCT(benchmark::State& state) {
   const Kind region = kind(static_cast<int>(state.range(0)));
   double PO = region.PO;
   const auto N = static_cast<std::uint64_t>(state.range(1));
+  // One crew for every iteration, as the program keeps one for its session.
+  Crew crew(static_cast<unsigned>(state.range(2)));
   SimulationOptions options;
-  options.threads = static_cast<unsigned>(state.range(2));
+  options.crew = &crew;
   int passes = 0;
   for (auto _ : state) {
     opaque(PO);
