@@ -137,23 +137,61 @@ std::uint64_t count_above(const double* R, std::size_t n, double threshold) {
   return c;
 }
 
-void count_block(const double* R, std::size_t n, std::span<const double> thresholds,
-                 Counted& out) {
+// The positive U of a block found from their ordering keys (order.h) in integers alone, so
+// that the loops below run in vectors or without a branch (the signs of a region's trials
+// mix unpredictably): the key of a U >= +0 is its bits plus 2^63, so x = key - (2^63 + 1)
+// is the bits less 1, below those of +infinity exactly for 0 < U <= +infinity; every other
+// U (below 0, +0, not a number) has x at or above them.
+constexpr std::uint64_t kPositiveBase = (std::uint64_t{1} << 63) + 1;
+constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000u;
+
+// All ones for a positive U, 0 otherwise, from x as above: x - kInfinityBits is negative
+// as a signed number and x is not.
+inline std::uint64_t positive_mask(std::uint64_t x) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(x - kInfinityBits) >> 63) &
+         ~static_cast<std::uint64_t>(static_cast<std::int64_t>(x) >> 63);
+}
+
+// The bins of the least and the largest positive U of a block, or lo > hi if none is. The
+// least x of all is that of the least positive U if any U is positive; x - kInfinityBits
+// puts the positive U above every other, in their order, so its largest is theirs.
+ENDOW_VECTOR_CLONES
+void positive_bin_range(const std::uint64_t* key, std::size_t n, std::uint64_t& lo,
+                        std::uint64_t& hi) {
+  std::uint64_t least = ~std::uint64_t{0}, most = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::uint64_t x = key[j] - kPositiveBase;
+    least = std::min(least, x);
+    most = std::max(most, x - kInfinityBits);
+  }
+  if (least >= kInfinityBits) {
+    lo = 1;
+    hi = 0;
+    return;
+  }
+  lo = (least + 1) >> PositiveBins::kShift;
+  hi = (most + kInfinityBits + 1) >> PositiveBins::kShift;
+}
+
+void count_block(const double* R, const std::uint64_t* key, std::size_t n,
+                 std::span<const double> thresholds, Counted& out) {
   for (std::size_t i = 0; i < thresholds.size(); ++i) out.above[i] += count_above(R, n, thresholds[i]);
   if (!out.positive) return;
+  std::uint64_t lo = 0, hi = 0;
+  positive_bin_range(key, n, lo, hi);
+  if (lo > hi) return;  // no positive U
+  // The run grown once for the block, so that the count below needs no test of its own.
+  // Below the run the difference wraps around to more than its size.
+  if (lo - out.first >= out.bins.size()) out.hold(static_cast<std::size_t>(lo));
+  if (hi - out.first >= out.bins.size()) out.hold(static_cast<std::size_t>(hi));
   std::uint32_t* bins = out.bins.data();
-  std::size_t first = out.first, size = out.bins.size();
+  const std::uint64_t first = out.first;
+  // A U that is not positive adds 0 to the first bin of the run.
   for (std::size_t j = 0; j < n; ++j) {
-    if (!(R[j] > 0.0)) continue;
-    const auto b = static_cast<std::size_t>(std::bit_cast<std::uint64_t>(R[j]) >> PositiveBins::kShift);
-    // Below the run the difference wraps around to more than its size.
-    if (b - first >= size) [[unlikely]] {
-      out.hold(b);
-      bins = out.bins.data();
-      first = out.first;
-      size = out.bins.size();
-    }
-    ++bins[b - first];
+    const std::uint64_t x = key[j] - kPositiveBase;
+    const std::uint64_t positive = positive_mask(x);
+    bins[(((x + 1) >> PositiveBins::kShift) - first) & positive] +=
+        static_cast<std::uint32_t>(positive & 1);
   }
 }
 
@@ -247,7 +285,7 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
       trials.block(i0, n, s);
       moments[static_cast<std::size_t>(i0 / kBlock)] = block_moments(s.U.data(), n);
       if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
-      count_block(s.U.data(), n, counts.above, *counted[t]);
+      count_block(s.U.data(), s.key.data(), n, counts.above, *counted[t]);
       return static_cast<const std::uint64_t*>(s.key.data());
     };
     const WindowValues pass = window_select(setup, ranks, keys);
@@ -285,7 +323,7 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
         trials.block(i0, n, s);
         if (fresh && pass == 0) {
           moments[b] = block_moments(s.U.data(), n);
-          count_block(s.U.data(), n, counts.above, *counted[0]);
+          count_block(s.U.data(), s.key.data(), n, counts.above, *counted[0]);
           if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
         }
         select.take(std::span<const double>(s.U.data(), n));

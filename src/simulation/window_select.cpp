@@ -11,6 +11,7 @@
 
 #include "simulation/crew.h"
 #include "simulation/order.h"
+#include "simulation/vector.h"
 
 namespace endow {
 
@@ -19,7 +20,6 @@ namespace {
 constexpr std::uint64_t kFirstRound = std::uint64_t{1} << 16;  // values, all of them kept
 constexpr std::uint64_t kBlocksPerTask = 1;  // blocks a thread takes at a time
 constexpr double kSlack = 16.0;              // positions a window's half-width adds to spread
-constexpr int kTableBits = 20;               // key bits of the segment table
 constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();  // hi of an open top
 
 // A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
@@ -35,11 +35,15 @@ struct Window {
 
 // Segment of a key among disjoint windows by ascending lo: 2 w + 1 inside window w, 2 w
 // below it and above window w - 1. The segment is the number of edges (each lo, each hi + 1)
-// not above the key, taken from a table of the key's first 20 bits, except in the few table
-// entries that an edge falls into, where the edges are searched.
+// not above the key, looked up in two levels without a branch: the key's first 16 bits pick
+// a row of 256 segments, its next 8 bits the entry of the row. An entry of the first level
+// that no edge falls into points to a row that holds its one segment throughout (one such
+// row for each segment, shared); each entry that edges fall into has a row of its own,
+// where only the entries that an edge falls into (a 2^-12 octave of a double, a few in ten
+// thousand of a region's trials) are left to a search of the edges.
 class Segments {
  public:
-  Segments() : table_(std::size_t{1} << kTableBits) {}
+  Segments() : top_(std::size_t{1} << kTopBits) {}
 
   void build(const std::vector<Window>& windows) {
     edges_.clear();
@@ -47,26 +51,48 @@ class Segments {
       edges_.push_back(w.lo);
       if (w.hi != kOpen) edges_.push_back(w.hi + 1);
     }
-    constexpr int shift = 64 - kTableBits;
-    std::size_t t = 0;  // entries below t are filled
-    for (std::size_t i = 0; i < edges_.size(); ++i) {
-      const auto e = static_cast<std::size_t>(edges_[i] >> shift);
-      if (e < t) continue;  // in an entry already left to the search
-      std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t),
-                table_.begin() + static_cast<std::ptrdiff_t>(e), static_cast<std::uint8_t>(i));
-      table_[e] = kSearch;
+    const std::size_t E = edges_.size();  // at most 2 kWindowRanks
+    // Rows 0 to E: the segment s throughout row s; then the rows of the entries edges fall
+    // into, in ascending order.
+    rows_.resize((E + 1) * kRow);
+    for (std::size_t s = 0; s <= E; ++s) {
+      std::fill_n(rows_.begin() + static_cast<std::ptrdiff_t>(s * kRow), kRow,
+                  static_cast<std::uint8_t>(s));
+    }
+    std::size_t t = 0;  // first-level entries below t are filled
+    for (std::size_t i = 0; i < E;) {
+      const auto e = static_cast<std::size_t>(edges_[i] >> kTopShift);
+      std::fill(top_.begin() + static_cast<std::ptrdiff_t>(t),
+                top_.begin() + static_cast<std::ptrdiff_t>(e), static_cast<std::uint16_t>(i));
+      const std::size_t row = rows_.size() / kRow;
+      top_[e] = static_cast<std::uint16_t>(row);
+      rows_.resize(rows_.size() + kRow);
+      std::uint8_t* r = rows_.data() + row * kRow;
+      std::size_t u = 0;  // entries of the row below u are filled
+      for (; i < E && static_cast<std::size_t>(edges_[i] >> kTopShift) == e; ++i) {
+        const auto f = static_cast<std::size_t>((edges_[i] >> kRowShift) & (kRow - 1));
+        if (f < u) continue;  // in an entry already left to the search
+        std::fill(r + u, r + f, static_cast<std::uint8_t>(i));
+        r[f] = kSearch;
+        u = f + 1;
+      }
+      std::fill(r + u, r + kRow, static_cast<std::uint8_t>(i));
       t = e + 1;
     }
-    std::fill(table_.begin() + static_cast<std::ptrdiff_t>(t), table_.end(),
-              static_cast<std::uint8_t>(edges_.size()));
+    std::fill(top_.begin() + static_cast<std::ptrdiff_t>(t), top_.end(),
+              static_cast<std::uint16_t>(E));
   }
 
   // seg[j] = the segment of key[j], j < n.
   void of(const std::uint64_t* key, std::uint8_t* seg, std::size_t n) const {
-    const std::uint8_t* table = table_.data();
-    for (std::size_t j = 0; j < n; ++j) seg[j] = table[key[j] >> (64 - kTableBits)];
+    const std::uint16_t* top = top_.data();
+    const std::uint8_t* rows = rows_.data();
     for (std::size_t j = 0; j < n; ++j) {
-      if (seg[j] == kSearch) {
+      const std::uint64_t k = key[j];
+      seg[j] = rows[std::size_t{top[k >> kTopShift]} * kRow + ((k >> kRowShift) & (kRow - 1))];
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if (seg[j] == kSearch) [[unlikely]] {
         seg[j] = static_cast<std::uint8_t>(
             std::upper_bound(edges_.begin(), edges_.end(), key[j]) - edges_.begin());
       }
@@ -74,9 +100,13 @@ class Segments {
   }
 
  private:
+  static constexpr int kTopBits = 16, kRowBits = 8;
+  static constexpr int kTopShift = 64 - kTopBits, kRowShift = kTopShift - kRowBits;
+  static constexpr std::size_t kRow = std::size_t{1} << kRowBits;
   static constexpr std::uint8_t kSearch = 0xFF;  // 2 kWindowRanks + 1 segments at most
   std::vector<std::uint64_t> edges_;
-  std::vector<std::uint8_t> table_;
+  std::vector<std::uint16_t> top_;  // the row of each first-level entry
+  std::vector<std::uint8_t> rows_;  // rows of kRow segments
 };
 
 // What one thread gathers in a round: the count of every segment, the kept keys per window;
@@ -86,6 +116,19 @@ struct Tally {
   std::vector<std::vector<std::uint64_t>> keys;
   std::uint64_t least = std::numeric_limits<std::uint64_t>::max(), most = 0;
 };
+
+// The least and the largest of n keys, and of least and most as given.
+ENDOW_VECTOR_CLONES
+void key_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
+               std::uint64_t& most) {
+  std::uint64_t lo = least, hi = most;
+  for (std::size_t j = 0; j < n; ++j) {
+    lo = std::min(lo, key[j]);
+    hi = std::max(hi, key[j]);
+  }
+  least = lo;
+  most = hi;
+}
 
 // Where rank k of N is expected among the first n values, c, and the half-width of the
 // positions its window covers after them.
@@ -198,13 +241,7 @@ class Selection {
         const std::uint64_t i0 = (first_block + b) * block;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, to - i0));
         const std::uint64_t* key = keys_(t, i0, n);
-        std::uint64_t least = tally.least, most = tally.most;
-        for (std::size_t j = 0; j < n; ++j) {
-          least = std::min(least, key[j]);
-          most = std::max(most, key[j]);
-        }
-        tally.least = least;
-        tally.most = most;
+        key_range(key, n, tally.least, tally.most);
         std::uint64_t added = 0;
         segments.of(key, seg, n);
         // Four tables of counts, so that runs of keys in one segment do not wait for each

@@ -11,7 +11,7 @@
 // round for a spread of 5. A window that reaches the least or the largest key seen stays
 // open on that side, so that a rank a few positions from either end keeps its window. A
 // round looks up the segment of each key (below a window, in one, between two, above all)
-// in a table of its first 20 bits, counts the keys of every segment and keeps those in
+// in a two-level table of its first 24 bits, counts the keys of every segment and keeps those in
 // windows; at its end each window narrows to the bins of equal key width (at most 4096 over
 // the window) that hold its ranks' new positions, and the kept keys that fall out are
 // counted below or dropped above. After the last round the k-th value is the (k - b)-th
