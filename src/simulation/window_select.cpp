@@ -83,27 +83,20 @@ class Segments {
               static_cast<std::uint16_t>(E));
   }
 
-  // seg[j] = the segment of key[j], j < n.
-  void of(const std::uint64_t* key, std::uint8_t* seg, std::size_t n) const {
-    const std::uint16_t* top = top_.data();
-    const std::uint8_t* rows = rows_.data();
-    for (std::size_t j = 0; j < n; ++j) {
-      const std::uint64_t k = key[j];
-      seg[j] = rows[std::size_t{top[k >> kTopShift]} * kRow + ((k >> kRowShift) & (kRow - 1))];
-    }
-    for (std::size_t j = 0; j < n; ++j) {
-      if (seg[j] == kSearch) [[unlikely]] {
-        seg[j] = static_cast<std::uint8_t>(
-            std::upper_bound(edges_.begin(), edges_.end(), key[j]) - edges_.begin());
-      }
-    }
+  // The segment of a key, or kSearch: then that of search().
+  static constexpr std::uint8_t kSearch = 0xFF;  // 2 kWindowRanks + 1 segments at most
+  std::uint8_t lookup(std::uint64_t k) const {
+    return rows_[std::size_t{top_[k >> kTopShift]} * kRow + ((k >> kRowShift) & (kRow - 1))];
+  }
+  std::uint8_t search(std::uint64_t k) const {
+    return static_cast<std::uint8_t>(std::upper_bound(edges_.begin(), edges_.end(), k) -
+                                     edges_.begin());
   }
 
  private:
   static constexpr int kTopBits = 16, kRowBits = 8;
   static constexpr int kTopShift = 64 - kTopBits, kRowShift = kTopShift - kRowBits;
   static constexpr std::size_t kRow = std::size_t{1} << kRowBits;
-  static constexpr std::uint8_t kSearch = 0xFF;  // 2 kWindowRanks + 1 segments at most
   std::vector<std::uint64_t> edges_;
   std::vector<std::uint16_t> top_;  // the row of each first-level entry
   std::vector<std::uint8_t> rows_;  // rows of kRow segments
@@ -216,8 +209,9 @@ class Selection {
       t.count.assign(2 * W + 1, 0);
       if (t.keys.size() < W) t.keys.resize(W);
     }
-    bool keep[kWindowRanks] = {};
-    for (std::size_t w = 0; w < W; ++w) keep[w] = !windows_[w].counted();
+    // Of each segment: 1 if its keys are kept, inside a window that is not counted.
+    std::uint8_t keep[256] = {};
+    for (std::size_t w = 0; w < W; ++w) keep[2 * w + 1] = windows_[w].counted() ? 0 : 1;
     std::uint64_t held = 0;
     for (const Window& w : windows_) held += w.keys.size();
     std::atomic<std::uint64_t> kept{held};
@@ -234,28 +228,47 @@ class Selection {
     crew_.run(tasks, [&](unsigned t, std::uint64_t task) {
       if (overflow.load(std::memory_order_relaxed) || stopped()) return;
       Tally& tally = tallies[t];
-      if (!seg_[t]) seg_[t] = std::make_unique<std::vector<std::uint8_t>>(block);  // on its thread
-      std::uint8_t* seg = seg_[t]->data();
+      if (!scratch_[t]) scratch_[t] = std::make_unique<Scratch>(block);  // on its thread
+      Scratch& scratch = *scratch_[t];
+      std::uint64_t* kept_key = scratch.kept_key.data();
+      std::uint8_t* kept_seg = scratch.kept_seg.data();
+      std::uint32_t* searched = scratch.searched.data();
       const std::uint64_t b1 = std::min(blocks, (task + 1) * kBlocksPerTask);
       for (std::uint64_t b = task * kBlocksPerTask; b < b1; ++b) {
         const std::uint64_t i0 = (first_block + b) * block;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, to - i0));
         const std::uint64_t* key = keys_(t, i0, n);
         key_range(key, n, tally.least, tally.most);
-        std::uint64_t added = 0;
-        segments.of(key, seg, n);
-        // Four tables of counts, so that runs of keys in one segment do not wait for each
-        // other's increments.
+        // Each key counted in its segment (four tables of counts, so that runs of keys in
+        // one segment do not wait for each other's increments) and, without a branch, listed
+        // when its window keeps it or its segment is left to the search; the few searched
+        // are then moved to their segments, and the kept keys go to their windows.
         std::uint32_t count[4][256] = {};
-        for (std::size_t j = 0; j < n; ++j) ++count[j & 3][seg[j]];
-        std::vector<std::uint64_t>* keys = tally.keys.data();
+        std::size_t m = 0, q = 0;
         for (std::size_t j = 0; j < n; ++j) {
-          const unsigned g = seg[j];
-          if ((g & 1) != 0 && keep[g >> 1]) {
-            keys[g >> 1].push_back(key[j]);
-            ++added;
+          const std::uint64_t k = key[j];
+          const std::uint8_t g = segments.lookup(k);
+          ++count[j & 3][g];
+          kept_key[m] = k;
+          kept_seg[m] = g;
+          m += keep[g];
+          searched[q] = static_cast<std::uint32_t>(j);
+          q += g == Segments::kSearch ? 1 : 0;
+        }
+        // (The count of kSearch itself, beyond the 2 W + 1 segments, is never read.)
+        for (std::size_t i = 0; i < q; ++i) {
+          const std::uint64_t k = key[searched[i]];
+          const std::uint8_t g = segments.search(k);
+          ++count[0][g];
+          if (keep[g] != 0) {
+            kept_key[m] = k;
+            kept_seg[m] = g;
+            ++m;
           }
         }
+        std::vector<std::uint64_t>* keys = tally.keys.data();
+        for (std::size_t i = 0; i < m; ++i) keys[kept_seg[i] >> 1].push_back(kept_key[i]);
+        const std::uint64_t added = m;
         for (std::size_t g = 0; g < 2 * W + 1; ++g) {
           tally.count[g] += (count[0][g] + count[1][g]) + (count[2][g] + count[3][g]);
         }
@@ -562,8 +575,15 @@ class Selection {
   CrewInUse crew_;
   Segments segments_;
   std::vector<Tally> tallies_ = std::vector<Tally>(threads_);
-  std::vector<std::unique_ptr<std::vector<std::uint8_t>>> seg_ =
-      std::vector<std::unique_ptr<std::vector<std::uint8_t>>>(threads_);
+  // What a thread lists of one block's keys: those kept, with their segments, and the
+  // indices of those left to the search.
+  struct Scratch {
+    explicit Scratch(std::size_t block) : kept_key(block), kept_seg(block), searched(block) {}
+    std::vector<std::uint64_t> kept_key;
+    std::vector<std::uint8_t> kept_seg;
+    std::vector<std::uint32_t> searched;
+  };
+  std::vector<std::unique_ptr<Scratch>> scratch_ = std::vector<std::unique_ptr<Scratch>>(threads_);
   std::vector<bool> lost_;
   std::vector<double> values_;
   std::vector<Window> windows_;
