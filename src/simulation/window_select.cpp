@@ -85,9 +85,16 @@ class Segments {
 
   // The segment of a key, or kSearch: then that of search().
   static constexpr std::uint8_t kSearch = 0xFF;  // 2 kWindowRanks + 1 segments at most
-  std::uint8_t lookup(std::uint64_t k) const {
-    return rows_[std::size_t{top_[k >> kTopShift]} * kRow + ((k >> kRowShift) & (kRow - 1))];
-  }
+  // The two levels as plain pointers, to be held in registers across a loop that stores
+  // bytes (which the compiler must otherwise assume may change the vectors' own pointers).
+  struct Lookup {
+    const std::uint16_t* top;
+    const std::uint8_t* rows;
+    std::uint8_t operator()(std::uint64_t k) const {
+      return rows[std::size_t{top[k >> kTopShift]} * kRow + ((k >> kRowShift) & (kRow - 1))];
+    }
+  };
+  Lookup lookup() const { return {top_.data(), rows_.data()}; }
   std::uint8_t search(std::uint64_t k) const {
     return static_cast<std::uint8_t>(std::upper_bound(edges_.begin(), edges_.end(), k) -
                                      edges_.begin());
@@ -245,13 +252,15 @@ class Selection {
         // are then moved to their segments, and the kept keys go to their windows.
         std::uint32_t count[4][256] = {};
         std::size_t m = 0, q = 0;
+        const Segments::Lookup lookup = segments.lookup();
+        const std::uint8_t* const keeps = keep;
         for (std::size_t j = 0; j < n; ++j) {
           const std::uint64_t k = key[j];
-          const std::uint8_t g = segments.lookup(k);
+          const std::uint8_t g = lookup(k);
           ++count[j & 3][g];
           kept_key[m] = k;
           kept_seg[m] = g;
-          m += keep[g];
+          m += keeps[g];
           searched[q] = static_cast<std::uint32_t>(j);
           q += g == Segments::kSearch ? 1 : 0;
         }
