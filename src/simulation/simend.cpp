@@ -66,12 +66,23 @@ struct BlockMoments {
 ENDOW_VECTOR_CLONES
 BlockMoments block_moments(const double* R, std::size_t n) {
   double s[8] = {}, q[8] = {};
+  std::uint64_t zero = 0, neg = 0;
   std::size_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    for (std::size_t l = 0; l < 8; ++l) s[l] += R[j + l];
+    for (std::size_t l = 0; l < 8; ++l) {
+      s[l] += R[j + l];
+      zero += R[j + l] == 0.0;
+      neg += R[j + l] < 0.0;
+    }
   }
-  for (std::size_t l = 0; j + l < n; ++l) s[l] += R[j + l];
+  for (std::size_t l = 0; j + l < n; ++l) {
+    s[l] += R[j + l];
+    zero += R[j + l] == 0.0;
+    neg += R[j + l] < 0.0;
+  }
   BlockMoments m;
+  m.zero = zero;
+  m.neg = neg;
   m.mean = (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) /
            static_cast<double>(n);
   for (j = 0; j + 8 <= n; j += 8) {
@@ -85,10 +96,6 @@ BlockMoments block_moments(const double* R, std::size_t n) {
     q[l] += d * d;
   }
   m.m2 = ((q[0] + q[1]) + (q[2] + q[3])) + ((q[4] + q[5]) + (q[6] + q[7]));
-  for (j = 0; j < n; ++j) {
-    m.zero += R[j] == 0.0;
-    m.neg += R[j] < 0.0;
-  }
   return m;
 }
 
