@@ -338,11 +338,22 @@ class Selection {
     return windows_.size();
   }
 
-  // A window's keys counted in bins of equal key width, at most kBins of them.
+  // A window's keys counted in bins of equal key width, at most kBins of them. A window
+  // whose keys lie on both sides of 0 has its bins in two parts, from its least key to the
+  // largest below 0 and from the least at or above 0 to its largest: the keys of the values
+  // between (those nearest 0, a thousand octaves of key width on either side of it that few
+  // or no trials reach) would otherwise take nearly all the bins and leave a few coarse
+  // ones to the values, so that the windows would hardly narrow. The last bin of the lower
+  // part covers that stretch of keys.
   static constexpr std::uint64_t kBins = 4096;
+  static constexpr std::uint64_t kZero = std::uint64_t{1} << 63;  // the key of +0
   struct Bins {
     std::uint64_t least = 0, most = 0;
     int shift = 0;
+    // With two parts: the first key of the upper part, and the bins of the lower part.
+    bool split = false;
+    std::uint64_t upper = 0;
+    std::size_t lower_bins = 0;
     std::vector<std::uint64_t> start;  // keys in the bins below each bin, and all of them
 
     // Over the window's interval, or from its least key at an open bottom and up to its
@@ -351,29 +362,54 @@ class Selection {
       const Window& win = pass.windows_[w];
       least = win.lo;
       most = win.hi;
-      if (win.lo == 0 || win.hi == kOpen) {
-        std::uint64_t lo = kOpen, hi = 0;
+      const bool open = win.lo == 0 || win.hi == kOpen;
+      std::uint64_t below = 0;  // the largest key below kZero, if any
+      bool any_below = false, any_above = false;
+      if (open || (least < kZero && most >= kZero)) {
+        std::uint64_t lo = kOpen, hi = 0, above = kOpen;
         pass.for_each_key(w, [&](std::uint64_t k) {
           lo = std::min(lo, k);
           hi = std::max(hi, k);
+          if (k < kZero) {
+            below = std::max(below, k);
+            any_below = true;
+          } else {
+            above = std::min(above, k);
+            any_above = true;
+          }
         });
         if (win.lo == 0) least = lo;
         if (win.hi == kOpen) most = hi;
+        upper = above;
       }
-      while (((most - least) >> shift) >= kBins) ++shift;
-      start.assign(static_cast<std::size_t>((most - least) >> shift) + 2, 0);
+      split = any_below && any_above;
+      const auto bins_of = [&](int s) {
+        if (!split) return ((most - least) >> s) + 1;
+        return ((below - least) >> s) + 1 + ((most - upper) >> s) + 1;
+      };
+      while (bins_of(shift) > kBins) ++shift;
+      lower_bins = static_cast<std::size_t>(split ? ((below - least) >> shift) + 1 : bins_of(shift));
+      start.assign(static_cast<std::size_t>(bins_of(shift)) + 1, 0);
       pass.for_each_key(w, [&](std::uint64_t k) { ++start[of(k) + 1]; });
       for (std::size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
     }
     std::size_t count() const { return start.size() - 1; }
-    std::size_t of(std::uint64_t key) const { return static_cast<std::size_t>((key - least) >> shift); }
+    std::size_t of(std::uint64_t key) const {
+      if (split && key >= upper) return lower_bins + static_cast<std::size_t>((key - upper) >> shift);
+      return static_cast<std::size_t>((key - least) >> shift);
+    }
     std::size_t holding(std::uint64_t pos) const {  // the bin of the value at position pos
       return static_cast<std::size_t>(std::upper_bound(start.begin(), start.end(), pos) -
                                       start.begin() - 1);
     }
-    std::uint64_t lo(std::size_t i) const { return least + (static_cast<std::uint64_t>(i) << shift); }
+    std::uint64_t lo(std::size_t i) const {
+      if (i >= lower_bins) return upper + (static_cast<std::uint64_t>(i - lower_bins) << shift);
+      return least + (static_cast<std::uint64_t>(i) << shift);
+    }
     std::uint64_t hi(std::size_t i) const {
-      return i + 1 == count() ? most : least + (static_cast<std::uint64_t>(i + 1) << shift) - 1;
+      if (i + 1 == count()) return most;
+      if (split && i + 1 == lower_bins) return upper - 1;
+      return lo(i + 1) - 1;
     }
   };
 

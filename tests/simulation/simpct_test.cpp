@@ -232,6 +232,20 @@ TEST(Simpct, IntervalsAreTheOrderStatisticsOfTheTrials) {
   }
 }
 
+// The windows of a region whose trials lie on both sides of 0 narrow as those of a positive
+// one do: at 10^6 trials its quantiles take one pass holding at most half of the trials at
+// once, with a negative tail as without one.
+TEST(Simpct, WindowsAcrossZeroNarrowAsOnOneSideOfIt) {
+  constexpr std::uint64_t N = 1000000;
+  for (const Region& r : regions()) {
+    SimulationOptions o;
+    o.threads = 3;
+    o.buffer = N / 2;
+    const SimulatedPercentiles s = SIMPCT(r.factors, r.PO, kTwentieths, N, 17, o);
+    EXPECT_EQ(s.sample.passes, 1) << r.name;
+  }
+}
+
 // What the page needs from the same pass: the trials above the two means, and the positive
 // trials by their leading bits, against a count over the sorted trials; the density of
 // log10 E from those bins, whose mass is PO times the fraction of positive trials. The same
