@@ -347,6 +347,37 @@ class Selection {
   // part covers that stretch of keys.
   static constexpr std::uint64_t kBins = 4096;
   static constexpr std::uint64_t kZero = std::uint64_t{1} << 63;  // the key of +0
+  // What the bins of a window need to know of its keys beyond its interval: the least and
+  // the largest key, and whether keys lie below kZero and at or above it, with the largest
+  // below and the least above. Gathered over any parts of the keys and joined.
+  struct Ends {
+    std::uint64_t lo = kOpen, hi = 0, below = 0, above = kOpen;
+    bool any_below = false, any_above = false;
+    void add(std::uint64_t k) {
+      lo = std::min(lo, k);
+      hi = std::max(hi, k);
+      if (k < kZero) {
+        below = std::max(below, k);
+        any_below = true;
+      } else {
+        above = std::min(above, k);
+        any_above = true;
+      }
+    }
+    void join(const Ends& e) {
+      lo = std::min(lo, e.lo);
+      hi = std::max(hi, e.hi);
+      below = std::max(below, e.below);
+      above = std::min(above, e.above);
+      any_below = any_below || e.any_below;
+      any_above = any_above || e.any_above;
+    }
+  };
+  // Whether the bins of a window need its Ends.
+  static bool needs_ends(const Window& win) {
+    return win.lo == 0 || win.hi == kOpen || (win.lo < kZero && win.hi >= kZero);
+  }
+
   struct Bins {
     std::uint64_t least = 0, most = 0;
     int shift = 0;
@@ -360,29 +391,26 @@ class Selection {
     // largest key at an open top. A window that is not counted holds at least one key.
     Bins(const Selection& pass, std::size_t w) {
       const Window& win = pass.windows_[w];
+      Ends ends;
+      if (needs_ends(win)) pass.for_each_key(w, [&](std::uint64_t k) { ends.add(k); });
+      lay_out(win, ends);
+      pass.for_each_key(w, [&](std::uint64_t k) { ++start[of(k) + 1]; });
+      sum_up();
+    }
+    // The bins alone, from the Ends of all the window's keys (if it needs them); the counts
+    // are the caller's to fill in start[i + 1] and sum up.
+    Bins(const Window& win, const Ends& ends) { lay_out(win, ends); }
+
+    void lay_out(const Window& win, const Ends& ends) {
       least = win.lo;
       most = win.hi;
-      const bool open = win.lo == 0 || win.hi == kOpen;
-      std::uint64_t below = 0;  // the largest key below kZero, if any
-      bool any_below = false, any_above = false;
-      if (open || (least < kZero && most >= kZero)) {
-        std::uint64_t lo = kOpen, hi = 0, above = kOpen;
-        pass.for_each_key(w, [&](std::uint64_t k) {
-          lo = std::min(lo, k);
-          hi = std::max(hi, k);
-          if (k < kZero) {
-            below = std::max(below, k);
-            any_below = true;
-          } else {
-            above = std::min(above, k);
-            any_above = true;
-          }
-        });
-        if (win.lo == 0) least = lo;
-        if (win.hi == kOpen) most = hi;
-        upper = above;
+      if (needs_ends(win)) {
+        if (win.lo == 0) least = ends.lo;
+        if (win.hi == kOpen) most = ends.hi;
+        upper = ends.above;
+        split = ends.any_below && ends.any_above;
       }
-      split = any_below && any_above;
+      const std::uint64_t below = ends.below;
       const auto bins_of = [&](int s) {
         if (!split) return ((most - least) >> s) + 1;
         return ((below - least) >> s) + 1 + ((most - upper) >> s) + 1;
@@ -390,7 +418,8 @@ class Selection {
       while (bins_of(shift) > kBins) ++shift;
       lower_bins = static_cast<std::size_t>(split ? ((below - least) >> shift) + 1 : bins_of(shift));
       start.assign(static_cast<std::size_t>(bins_of(shift)) + 1, 0);
-      pass.for_each_key(w, [&](std::uint64_t k) { ++start[of(k) + 1]; });
+    }
+    void sum_up() {
       for (std::size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
     }
     std::size_t count() const { return start.size() - 1; }
@@ -413,6 +442,150 @@ class Selection {
     }
   };
 
+  struct Wanted {
+    std::uint64_t first, last;  // positions in the window
+  };
+
+  // The new windows of an old one, from the positions wanted in it, its bins and the least
+  // and the largest key in each bin (kOpen and 0 in an empty one), and the index of the new
+  // window each bin goes to (-1: none; its keys are counted below the next or dropped).
+  static void plan(const Window& old, const std::vector<Wanted>& wanted, const Bins& bins,
+                   const std::vector<std::uint64_t>& least,
+                   const std::vector<std::uint64_t>& most, std::vector<Window>& part,
+                   std::vector<std::int32_t>& owner) {
+    // The runs of bins wanted, joined where they meet or overlap.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (const Wanted& x : wanted) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
+    std::sort(runs.begin(), runs.end());
+    // Runs with only empty bins between them join too: no key lies between, so the
+    // window that covers both holds no more keys than the two.
+    std::vector<std::pair<std::size_t, std::size_t>> joined;
+    for (const auto& [a, b] : runs) {
+      if (!joined.empty() && bins.start[a] <= bins.start[joined.back().second + 1]) {
+        joined.back().second = std::max(joined.back().second, b);
+      } else {
+        joined.emplace_back(a, b);
+      }
+    }
+    // A bin at either end of a run whose keys are all one value (an atom of the law, such
+    // as totals of exactly 0) becomes a window of its own that counts its keys instead of
+    // keeping them: the keys of an atom fill no buffer. Two or more keys of one value: a
+    // value that a law without atoms repeats has no chance to speak of, and a single key is
+    // no atom.
+    const auto atom = [&](std::size_t i) {
+      return bins.start[i + 1] >= bins.start[i] + 2 && least[i] == most[i];
+    };
+    struct Run {
+      std::size_t a, b;
+      bool atom;
+    };
+    std::vector<Run> pieces;
+    for (const auto& [a, b] : joined) {
+      std::size_t first = a, last = b;
+      const bool low = atom(a), high = b > a && atom(b);
+      if (low) {
+        pieces.push_back({a, a, true});
+        ++first;
+      }
+      if (high) --last;
+      if (first <= last) pieces.push_back({first, last, false});
+      if (high) pieces.push_back({b, b, true});
+    }
+    owner.assign(bins.count(), -1);
+    for (std::size_t c = 0; c < pieces.size(); ++c) {
+      const Run piece = pieces[c];
+      const std::size_t a = piece.a, b = piece.b;
+      Window nw;
+      nw.lo = piece.atom ? least[a] : bins.lo(a);
+      nw.hi = piece.atom ? least[a] : bins.hi(b);
+      if (!nw.counted()) {
+        if (a == 0 && old.lo == 0) nw.lo = 0;
+        if (b + 1 == bins.count() && old.hi == kOpen) nw.hi = kOpen;
+      }
+      nw.below = old.below + bins.start[a];
+      nw.count = bins.start[b + 1] - bins.start[a];
+      std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
+                owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
+      part.push_back(std::move(nw));
+    }
+  }
+
+  // Window 0, the only one, narrowed as above with its keys shared out among the crew:
+  // each list of keys (the window's own and each thread's of the last round) finds its ends,
+  // then counts its keys by bin and finds the least and the largest of each, then, from the
+  // windows those counts make, copies its keys into their places in the new windows.
+  static constexpr std::uint64_t kSharedNarrow = std::uint64_t{1} << 14;  // keys, at least
+  void narrow_shared(const std::vector<Wanted>& wanted, std::vector<Window>& part) {
+    const Window& old = windows_[0];
+    std::vector<const std::vector<std::uint64_t>*> lists;
+    if (!old.keys.empty()) lists.push_back(&old.keys);
+    for (const Tally& t : tallies_) {
+      if (!t.keys[0].empty()) lists.push_back(&t.keys[0]);
+    }
+    const std::size_t L = lists.size();
+    std::vector<Ends> ends(L);
+    if (needs_ends(old)) {
+      crew_.run(L, [&](unsigned, std::uint64_t l) {
+        for (const std::uint64_t k : *lists[l]) ends[l].add(k);
+      });
+    }
+    Ends all;
+    for (const Ends& e : ends) all.join(e);
+    Bins bins(old, all);
+    const std::size_t B = bins.count();
+    std::vector<std::vector<std::uint64_t>> count(L), least(L), most(L);
+    crew_.run(L, [&](unsigned, std::uint64_t l) {
+      count[l].assign(B, 0);
+      least[l].assign(B, kOpen);
+      most[l].assign(B, 0);
+      for (const std::uint64_t k : *lists[l]) {
+        const std::size_t i = bins.of(k);
+        ++count[l][i];
+        least[l][i] = std::min(least[l][i], k);
+        most[l][i] = std::max(most[l][i], k);
+      }
+    });
+    std::vector<std::uint64_t> bin_least(B, kOpen), bin_most(B, 0);
+    for (std::size_t l = 0; l < L; ++l) {
+      for (std::size_t i = 0; i < B; ++i) {
+        bins.start[i + 1] += count[l][i];
+        bin_least[i] = std::min(bin_least[i], least[l][i]);
+        bin_most[i] = std::max(bin_most[i], most[l][i]);
+      }
+    }
+    bins.sum_up();
+    std::vector<std::int32_t> owner;
+    plan(old, wanted, bins, bin_least, bin_most, part, owner);
+    // Where each list's keys of each new window begin: after those of the lists before it.
+    const std::size_t P = part.size();
+    std::vector<std::vector<std::uint64_t>> at(L, std::vector<std::uint64_t>(P, 0));
+    std::vector<std::uint64_t> filled(P, 0);
+    for (std::size_t l = 0; l < L; ++l) {
+      for (std::size_t i = 0; i < B; ++i) {
+        if (owner[i] >= 0) at[l][static_cast<std::size_t>(owner[i])] += count[l][i];
+      }
+      for (std::size_t c = 0; c < P; ++c) {
+        const std::uint64_t mine = at[l][c];
+        at[l][c] = filled[c];
+        filled[c] += mine;
+      }
+    }
+    for (Window& nw : part) {
+      if (!nw.counted()) nw.keys.resize(static_cast<std::size_t>(nw.count));
+    }
+    crew_.run(L, [&](unsigned, std::uint64_t l) {
+      std::vector<std::uint64_t>& next = at[l];
+      for (const std::uint64_t k : *lists[l]) {
+        const std::int32_t c = owner[bins.of(k)];
+        if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
+          const auto u = static_cast<std::size_t>(c);
+          part[u].keys[static_cast<std::size_t>(next[u]++)] = k;
+        }
+      }
+    });
+    release(0);
+  }
+
   // After n values: every rank's window shrinks to the bins of its old window that hold the
   // positions its final value can still take with near certainty; the other keys of the old
   // window are counted below the new windows or dropped above them. A new window that
@@ -422,9 +595,6 @@ class Selection {
   // or above it, so that the ranks a few positions from either end keep their windows
   // however many values follow.
   bool narrow(std::uint64_t n) {
-    struct Wanted {
-      std::uint64_t first, last;  // positions in the window
-    };
     std::vector<std::vector<Wanted>> wanted(windows_.size());
     for (std::size_t j = 0; j < ranks_.size(); ++j) {
       if (lost_[j]) continue;
@@ -443,88 +613,44 @@ class Selection {
                            static_cast<std::uint64_t>(last) - win.below});
     }
     std::vector<std::vector<Window>> parts(windows_.size());
-    crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
-      Window& old = windows_[w];
-      std::vector<Window>& part = parts[w];
-      if (wanted[w].empty()) {
+    // A single window with many keys (the one that keeps every key of the first round) is
+    // narrowed with its keys shared out among the crew; the others each on one thread.
+    if (windows_.size() == 1 && threads_ > 1 && !wanted[0].empty() &&
+        !windows_[0].counted() && windows_[0].count >= kSharedNarrow) {
+      narrow_shared(wanted[0], parts[0]);
+    } else {
+      crew_.run(windows_.size(), [&](unsigned, std::uint64_t w) {
+        Window& old = windows_[w];
+        std::vector<Window>& part = parts[w];
+        if (wanted[w].empty()) {
+          release(w);
+          return;
+        }
+        if (old.counted()) {
+          part.push_back(std::move(old));
+          return;
+        }
+        const Bins bins(*this, w);
+        std::vector<std::uint64_t> least(bins.count(), kOpen), most(bins.count(), 0);
+        for_each_key(w, [&](std::uint64_t k) {
+          const std::size_t i = bins.of(k);
+          least[i] = std::min(least[i], k);
+          most[i] = std::max(most[i], k);
+        });
+        std::vector<std::int32_t> owner;
+        plan(old, wanted[w], bins, least, most, part, owner);
+        for (Window& nw : part) {
+          if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
+        }
+        for_each_key(w, [&](std::uint64_t k) {
+          const std::int32_t c = owner[bins.of(k)];
+          if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
+            part[static_cast<std::size_t>(c)].keys.push_back(k);
+          }
+        });
         release(w);
-        return;
-      }
-      if (old.counted()) {
-        part.push_back(std::move(old));
-        return;
-      }
-      const Bins bins(*this, w);
-      // The runs of bins wanted, joined where they meet or overlap.
-      std::vector<std::pair<std::size_t, std::size_t>> runs;
-      for (const Wanted& x : wanted[w]) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
-      std::sort(runs.begin(), runs.end());
-      // Runs with only empty bins between them join too: no key lies between, so the
-      // window that covers both holds no more keys than the two.
-      std::vector<std::pair<std::size_t, std::size_t>> joined;
-      for (const auto& [a, b] : runs) {
-        if (!joined.empty() && bins.start[a] <= bins.start[joined.back().second + 1]) {
-          joined.back().second = std::max(joined.back().second, b);
-        } else {
-          joined.emplace_back(a, b);
-        }
-      }
-      // A bin at either end of a run whose keys are all one value (an atom of the law, such
-      // as totals of exactly 0) becomes a window of its own that counts its keys instead of
-      // keeping them: the keys of an atom fill no buffer.
-      std::vector<std::uint64_t> least(bins.count(), kOpen), most(bins.count(), 0);
-      for_each_key(w, [&](std::uint64_t k) {
-        const std::size_t i = bins.of(k);
-        least[i] = std::min(least[i], k);
-        most[i] = std::max(most[i], k);
       });
-      // Two or more keys of one value: a value that a law without atoms repeats has no
-      // chance to speak of, and a single key is no atom.
-      const auto atom = [&](std::size_t i) {
-        return bins.start[i + 1] >= bins.start[i] + 2 && least[i] == most[i];
-      };
-      struct Run {
-        std::size_t a, b;
-        bool atom;
-      };
-      std::vector<Run> pieces;
-      for (const auto& [a, b] : joined) {
-        std::size_t first = a, last = b;
-        const bool low = atom(a), high = b > a && atom(b);
-        if (low) {
-          pieces.push_back({a, a, true});
-          ++first;
-        }
-        if (high) --last;
-        if (first <= last) pieces.push_back({first, last, false});
-        if (high) pieces.push_back({b, b, true});
-      }
-      std::vector<std::int32_t> owner(bins.count(), -1);
-      for (std::size_t c = 0; c < pieces.size(); ++c) {
-        const Run piece = pieces[c];
-        const std::size_t a = piece.a, b = piece.b;
-        Window nw;
-        nw.lo = piece.atom ? least[a] : bins.lo(a);
-        nw.hi = piece.atom ? least[a] : bins.hi(b);
-        if (!nw.counted()) {
-          if (a == 0 && old.lo == 0) nw.lo = 0;
-          if (b + 1 == bins.count() && old.hi == kOpen) nw.hi = kOpen;
-        }
-        nw.below = old.below + bins.start[a];
-        nw.count = bins.start[b + 1] - bins.start[a];
-        std::fill(owner.begin() + static_cast<std::ptrdiff_t>(a),
-                  owner.begin() + static_cast<std::ptrdiff_t>(b) + 1, static_cast<std::int32_t>(c));
-        if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
-        part.push_back(std::move(nw));
-      }
-      for_each_key(w, [&](std::uint64_t k) {
-        const std::int32_t c = owner[bins.of(k)];
-        if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
-          part[static_cast<std::size_t>(c)].keys.push_back(k);
-        }
-      });
-      release(w);
-    });
+    }
     std::vector<Window> next;
     for (std::vector<Window>& part : parts) {
       for (Window& nw : part) next.push_back(std::move(nw));

@@ -34,11 +34,16 @@ struct Selected {
   std::uint64_t taken = 0;  // values the callback drew
 };
 
+// Values h(i) in [lo, hi) made exactly 0: an atom of hi - lo values (lo <= 2^(bits-1) < hi).
+struct Atom {
+  std::uint64_t lo = 0, hi = 0;
+};
+
 // window_select over the scattered stream of 2^bits values, or over its first N values
-// when N is given (their order statistics are then those of a sort).
+// when N is given (their order statistics are then those of a sort), with an atom if given.
 Selected select(int bits, const std::vector<std::uint64_t>& ranks, unsigned threads,
            std::size_t buffer = std::size_t{1} << 22, double spread = 5.0,
-           std::uint64_t N = 0) {
+           std::uint64_t N = 0, Atom atom = {}) {
   WindowSetup setup;
   setup.N = N != 0 ? N : std::uint64_t{1} << bits;
   setup.block = 4096;
@@ -52,7 +57,8 @@ Selected select(int bits, const std::vector<std::uint64_t>& ranks, unsigned thre
     if (!scratch[t]) scratch[t] = std::make_unique<std::vector<std::uint64_t>>(setup.block);
     std::vector<std::uint64_t>& k = *scratch[t];
     for (std::size_t j = 0; j < n; ++j) {
-      k[j] = order_key(static_cast<double>(scatter(first + j, bits)) - half);
+      const std::uint64_t x = scatter(first + j, bits);
+      k[j] = order_key(x >= atom.lo && x < atom.hi ? 0.0 : static_cast<double>(x) - half);
     }
     taken += n;
     return static_cast<const std::uint64_t*>(k.data());
@@ -104,6 +110,29 @@ TEST(WindowSelect, FindsEveryRankInOnePass) {
         EXPECT_EQ(r.out.value[j], kth(c.ranks[j], c.bits))
             << c.name << ", " << threads << " threads, rank " << c.ranks[j];
       }
+    }
+  }
+}
+
+// A stream with an atom, three tenths of its values exactly 0 and none near it: the ranks
+// in it, at its ends and beside them are found in one pass on 1, 3 and 8 threads.
+TEST(WindowSelect, RanksInAnAtomAndBesideIt) {
+  constexpr int bits = 20;
+  constexpr std::uint64_t N = std::uint64_t{1} << bits, half = N / 2;
+  const Atom atom{half - 3 * N / 20, half + 3 * N / 20};
+  const auto value = [&](std::uint64_t k) {  // the k-th smallest
+    if (k - 1 >= atom.lo && k - 1 < atom.hi) return 0.0;
+    return kth(k, bits);
+  };
+  const std::vector<std::uint64_t> ranks{N / 20, atom.lo - 5, atom.lo, atom.lo + 1,
+                                         N / 2, atom.hi - 1, atom.hi, atom.hi + 1,
+                                         atom.hi + 40, N - N / 20};
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    const Selected r = select(bits, ranks, threads, std::size_t{1} << 22, 5.0, 0, atom);
+    ASSERT_TRUE(r.out.whole) << threads << " threads";
+    for (std::size_t j = 0; j < ranks.size(); ++j) {
+      EXPECT_TRUE(r.out.found[j]) << threads << " threads, rank " << ranks[j];
+      EXPECT_EQ(r.out.value[j], value(ranks[j])) << threads << " threads, rank " << ranks[j];
     }
   }
 }
