@@ -67,10 +67,13 @@ void BM_JOINTT(benchmark::State& state) {
   const auto N = static_cast<std::uint64_t>(state.range(2));
   SimulationOptions o;
   o.threads = static_cast<unsigned>(state.range(3));
+  int passes = 0;
   for (auto _ : state) {
     const JointTotal t = JOINTT(q, C, N, 7, 0.0, o);
+    passes = t.passes;
     use(t.XPCT);
   }
+  state.counters["passes"] = passes;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * N));
 }
 

@@ -13,6 +13,7 @@
 #include "simulation/order.h"
 #include "simulation/simend.h"
 #include "simulation/splitmix.h"
+#include "simulation/uniforms.h"
 #include "simulation/window_select.h"
 
 namespace endow {
@@ -229,7 +230,7 @@ void JointDraw::totals(std::uint64_t SEED, std::uint64_t first, std::size_t m, d
     const std::size_t ms = std::min(kSub, m - s0);
     const std::uint64_t t0 = first + s0;
     for (std::size_t j = 0; j <= n; ++j) {
-      for (std::size_t s = 0; s < ms; ++s) u[s] = SplitMix64::uniform_at(SEED, (t0 + s) * (n + 1) + j);
+      uniforms_at(SEED, t0 * (n + 1) + j, n + 1, u.data(), ms);
       PPND16(u.data(), 0.0, 1.0, e.data() + j * kSub, ms);
     }
     std::fill(total.begin(), total.end(), 0.0);

@@ -21,6 +21,7 @@
 
 #include "simulation/crew.h"
 #include "simulation/splitmix.h"
+#include "simulation/uniforms.h"
 #include "simulation/vector.h"
 #include "simulation/window_select.h"
 
@@ -30,12 +31,6 @@ namespace {
 
 constexpr std::size_t kBlock = SimulationOptions::kBlock;
 constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;  // smaller: RankSelect alone
-
-// u[j] = deviate first + 4 j of the stream of SEED.
-ENDOW_VECTOR_CLONES
-void uniforms(std::uint64_t SEED, std::uint64_t first, double* u, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) u[j] = SplitMix64::uniform_at(SEED, first + 4 * j);
-}
 
 ENDOW_VECTOR_CLONES
 void first_factor(const double* x, double* R, std::size_t n) {
@@ -221,7 +216,7 @@ class Trials {
   void block(std::uint64_t i0, std::size_t n, Scratch& s) const {
     for (std::size_t k = 0; k < 4; ++k) {
       // Deviate 4 (i0 + j) + k goes to factor k of trial i0 + j.
-      uniforms(seed_, 4 * i0 + k, s.u.data(), n);
+      uniforms_at(seed_, 4 * i0 + k, 4, s.u.data(), n);
       draws_[k].draw(s.u.data(), s.x.data(), n);
       if (k == 0) {
         first_factor(s.x.data(), s.U.data(), n);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simulation/splitmix.h"
+#include "simulation/uniforms.h"
 
 namespace endow {
 namespace {
@@ -97,6 +98,27 @@ TEST(SplitMix64, DeviateAtAnIndexIsTheStreamsDeviate) {
   SplitMix64 g{0xFFFFFFFFFFFFFFF0u};  // the state wraps around
   for (std::uint64_t i = 0; i < 100; ++i) {
     EXPECT_EQ(SplitMix64::uniform_at(0xFFFFFFFFFFFFFFF0u, i), g.uniform()) << i;
+  }
+}
+
+// The block form gives the bits of one call for each index: strides of the simulation (4)
+// and of the totals (regions + 1), lengths with and without a remainder of the vector
+// loop, and indices where the state wraps around.
+TEST(SplitMix64, BlockOfDeviatesIsOneCallForEachIndex) {
+  struct Case {
+    std::uint64_t seed, first, stride;
+    std::size_t n;
+  };
+  for (const Case c : {Case{1, 0, 4, 4096}, Case{17, 4 * 8191 + 3, 4, 4093},
+                       Case{0xFFFFFFFFFFFFFFF0u, 2, 11, 257}, Case{5, ~std::uint64_t{0} - 40, 3, 31},
+                       Case{9, 7, 1, 1}}) {
+    std::vector<double> u(c.n);
+    uniforms_at(c.seed, c.first, c.stride, u.data(), c.n);
+    for (std::size_t j = 0; j < c.n; ++j) {
+      const double want = SplitMix64::uniform_at(c.seed, c.first + c.stride * j);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(u[j]), std::bit_cast<std::uint64_t>(want))
+          << "seed " << c.seed << " first " << c.first << " stride " << c.stride << " j " << j;
+    }
   }
 }
 
