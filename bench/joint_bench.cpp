@@ -96,14 +96,19 @@ void BM_joint_floor(benchmark::State& state) {
   const bool pairs = state.range(1) != 0;
   const std::vector<double> L = correlation_factor(correlations(n, pairs));
   constexpr std::size_t B = 256;
-  std::vector<double> u((n + 1) * B * 16), e((n + 1) * B), z(B), total(B);
+  // Deviates for 2^16 different trials, taken in turn: fewer, taken again and again, would
+  // let the branch predictor learn which trials fall in the tails of the normal inverse, of
+  // the normal probability and of the grids, and the floor would be below what any run of
+  // fresh trials can reach.
+  constexpr std::size_t kFloorBlocks = 256;
+  std::vector<double> u((n + 1) * B * kFloorBlocks), e((n + 1) * B), z(B), total(B);
   SplitMix64 g{3};
   for (double& v : u) v = g.uniform();
   double a = std::sqrt(0.5), b = std::sqrt(0.5);
   for (auto _ : state) {
     opaque(a);
     for (std::size_t t = 0; t < kFloorTrials; t += B) {
-      const double* ub = &u[(t / B) % 16 * (n + 1) * B];
+      const double* ub = &u[(t / B) % kFloorBlocks * (n + 1) * B];
       for (std::size_t j = 0; j <= n; ++j) PPND16(ub + j * B, 0.0, 1.0, e.data() + j * B, B);
       std::fill(total.begin(), total.end(), 0.0);
       for (std::size_t i = 0; i < n; ++i) {
