@@ -198,6 +198,13 @@ void print_joint_figures(const Collector& c) {
         std::printf("   10^8 trials on %u threads: %7.0f ms%s", all, *big * 1e3,
                     n == 3 ? (*big <= 1.5 ? " (target 1500: met)" : " (target 1500: MISSED)") : "");
       }
+      // Passes over the trials at 10^6, 10^7 and 10^8 on all threads (target: 1 at any N).
+      std::printf("   passes");
+      for (const char* N : {"1000000", "10000000", "100000000"}) {
+        const auto p = c.counter("JOINTT/" + args + "/N:" + N + "/threads:" + std::to_string(all) +
+                                     "/real_time", "passes");
+        std::printf(" %s", p ? std::to_string(static_cast<int>(*p)).c_str() : "-");
+      }
       std::printf("\n");
     }
   }
