@@ -80,10 +80,14 @@ code { font-size: 12px; }
 
 // Numbers in a cell or a span, with the key of their row of the CSV.
 std::string td(double v, const Key& key, int digits = 5) {
-  return number_element("td", v, digits, "n", key_text(key));
+  std::string s;
+  append_number_element(s, "td", v, digits, "n", key);
+  return s;
 }
 std::string span(double v, const Key& key, int digits = 5) {
-  return number_element("span", v, digits, {}, key_text(key));
+  std::string s;
+  append_number_element(s, "span", v, digits, {}, key);
+  return s;
 }
 // A whole number (a count, a report's number) in all its digits, with its value as the CSV
 // writes it.
