@@ -18,8 +18,8 @@ constexpr const char* kFont = "font-family=\"DejaVu Sans, Liberation Sans, Arial
 
 // A coordinate with two decimals.
 std::string at(double v) {
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr;
+  char buf[kFixedChars];
+  char* end = fixed_chars(buf, v, 2);
   return std::string(buf, end);
 }
 
