@@ -79,13 +79,17 @@ code { font-size: 12px; }
 )";
 
 // Numbers in a cell or a span, with the key of their row of the CSV.
+// Room for the element at once (its key and digits are rarely more), not grown as it is made.
+constexpr std::size_t kElementRoom = 192;
 std::string td(double v, const Key& key, int digits = 5) {
   std::string s;
+  s.reserve(kElementRoom);
   append_number_element(s, "td", v, digits, "n", key);
   return s;
 }
 std::string span(double v, const Key& key, int digits = 5) {
   std::string s;
+  s.reserve(kElementRoom);
   append_number_element(s, "span", v, digits, {}, key);
   return s;
 }

@@ -1,6 +1,7 @@
 #include "results/markup.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -76,12 +77,17 @@ std::size_t trimmed(const char* buf, std::size_t n) {
 
 // Printable ASCII without a character markup reserves (the program's own labels, most
 // names) stands for itself.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (const char c : {'&', '<', '>', '"', '\''}) t[static_cast<unsigned char>(c)] = false;
+  for (const char c : {'\t', '\n', '\r'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
 bool plain(std::string_view raw) {
   for (const char c : raw) {
-    if (!((c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'') ||
-          c == '\t' || c == '\n' || c == '\r')) {
-      return false;
-    }
+    if (!kPlain[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
