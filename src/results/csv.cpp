@@ -133,6 +133,9 @@ std::string number_text(double v) {
 }
 
 CsvWriter::CsvWriter(std::string path, const Run& run) : file_(std::move(path)) {
+  // Room for a chunk and the rows of the record that fills it, so that the buffer does not
+  // grow (a string's growth holds its old and its new array at once).
+  buffer_.reserve(kChunk + kChunk / 4);
   buffer_ += kHead;
   buffer_ += '\n';
   const auto key = [](std::string quantity, std::string item = {}) {

@@ -52,7 +52,7 @@ class CsvWriter : public Sink {
            std::optional<double> value, std::string_view text = {});
   void put(const Row& key, const std::string& region_name, std::string_view unit,
            std::optional<double> value, std::string_view text = {});
-  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  static constexpr std::size_t kChunk = std::size_t{1} << 18;
   void flush(bool all = false);
 
   OutputFile file_;

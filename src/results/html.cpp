@@ -534,8 +534,7 @@ void HtmlWriter::report(const Report& r) {
   e.report = r;
   // The charts are named after the region, and after the report's place among the
   // region's reports from the second one on.
-  int earlier = 0;
-  for (const Digest& other : reports_) earlier += other.region.number == r.region.number;
+  const int earlier = reports_by_region_[r.region.number]++;
   e.chart = "region-" + std::to_string(r.region.number);
   if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
   sections_.push_back(spool_.write(report_section(e, reports_.size() + 1)));
@@ -1270,7 +1269,11 @@ void HtmlWriter::finish() {
     spool_.copy(c.svg, f);
     f.commit();
   }
-  file_.write(head() + contents() + summary_section() + totals);
+  // Each part written as it is made, so that no two of them are held at once.
+  file_.write(head());
+  file_.write(contents());
+  file_.write(summary_section());
+  file_.write(totals);
   for (const Spool::Piece& section : sections_) spool_.copy(section, file_);
   file_.write(run_section() + "</body>\n</html>\n");
   file_.commit();
