@@ -1,6 +1,9 @@
 #include "results/csv.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -114,15 +117,34 @@ constexpr std::string_view kSimulatedConditional = "simulated, where a deposit o
 
 }  // namespace
 
+namespace {
+
+// The shortest digits of the doubles written last, by their bits: the same values recur (the
+// levels of every key, and each number of the page that its CSV row holds too), and a
+// lookup costs less than finding the digits again. Direct-mapped, 40 KiB.
+struct Digits {
+  std::uint64_t bits = 0;
+  std::uint8_t size = 0;  // 0: empty
+  char text[31];
+};
+thread_local std::array<Digits, 1024> recent_digits{};
+
+}  // namespace
+
 void append_number_text(std::string& out, double v) {
   if (std::isnan(v)) {
     out += "NaN";
   } else if (std::isinf(v)) {
     out += v > 0 ? "Inf" : "-Inf";
   } else {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    out.append(buf, end);
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    Digits& d = recent_digits[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 54)];
+    if (d.size == 0 || d.bits != bits) {
+      const auto end = std::to_chars(d.text, d.text + sizeof d.text, v).ptr;  // 24 at most
+      d.bits = bits;
+      d.size = static_cast<std::uint8_t>(end - d.text);
+    }
+    out.append(d.text, d.size);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -622,6 +623,35 @@ TEST(HtmlResults, FixedDecimalsAsToChars) {
     if (i % 5 == 0) v = -v;
     ASSERT_EQ(got(v, decimals), expected(v, decimals)) << std::hexfloat << v << " " << decimals;
   }
+}
+
+// The shortest digits of a double, in the CSV's value and level columns and the page's
+// data-value attributes, are those of std::to_chars for every value, written once or again
+// after many others (the digits of recent values are kept and looked up by their bits).
+TEST(HtmlResults, ShortestDigitsAsToChars) {
+  const auto expected = [](double v) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
+  std::vector<double> values{0.05, 0.1, -0.0, 0.0, 5e-324, 1.7976931348623157e308,
+                             -2.2250738585072014e-308, 1943.7, 1943.7000000000001};
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double v = std::bit_cast<double>(state);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      // Forwards, then backwards: each value again after all the others.
+      const double v = values[pass == 0 ? k : values.size() - 1 - k];
+      ASSERT_EQ(results::number_text(v), expected(v)) << std::hexfloat << v;
+    }
+  }
+  EXPECT_EQ(results::number_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
+  EXPECT_EQ(results::number_text(-std::numeric_limits<double>::infinity()), "-Inf");
 }
 
 TEST(HtmlResults, SelfContained) {
