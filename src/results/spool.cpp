@@ -41,8 +41,10 @@ void Spool::flush() {
 
 Spool::Piece Spool::write(std::string_view text) {
   const Piece piece{size_, text.size()};
-  if (buffer_.size() + text.size() > kBuffer) flush();
-  if (text.size() >= kBuffer) {
+  // A large text (a report's section) goes to the file from where it is, not copied first.
+  const bool large = text.size() >= kBuffer / 4;
+  if (large || buffer_.size() + text.size() > kBuffer) flush();
+  if (large) {
     put(text);
   } else {
     buffer_ += text;
