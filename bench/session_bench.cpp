@@ -14,8 +14,8 @@
 // and once also writing --csv and --html into a temporary directory; main.cpp prints the
 // ratio of the two times.
 // The files session is 10,000 reports of one region written with --csv and --html, against
-// its floor: the same session without files, then the bytes of its CSV and its page written
-// from memory into the same files; besides, the peak memory of the program run as a process
+// its floor: the same session without files, then the bytes of every file it writes (its
+// CSV, its page and the charts beside the page) written from memory into the same files; besides, the peak memory of the program run as a process
 // on that session with the files and without them.
 #include <benchmark/benchmark.h>
 
@@ -279,7 +279,8 @@ struct FilesCapture {
   bool ok = false;
   std::string error;
   std::size_t console_bytes = 0;
-  std::string csv, html;
+  // Every file the session writes (the CSV, the page and the charts beside it), by name.
+  std::vector<std::pair<std::string, std::string>> files;
   long peak_files_kb = 0, peak_console_kb = 0;
 };
 
@@ -315,14 +316,25 @@ void BM_files_session(benchmark::State& state) {
                 " with the files";
       return c;
     }
-    auto csv_bytes = file_bytes(dir.path() / "session.csv");
-    auto html_bytes = file_bytes(dir.path() / "session.html");
-    if (!csv_bytes || !html_bytes || csv_bytes->empty() || html_bytes->empty()) {
-      c.error = "the files session wrote no CSV or no page";
+    std::error_code listed;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), listed)) {
+      if (!entry.is_regular_file()) continue;
+      auto bytes = file_bytes(entry.path());
+      if (!bytes) {
+        c.error = "cannot read back a file of the files session";
+        return c;
+      }
+      c.files.emplace_back(entry.path().filename().string(), std::move(*bytes));
+    }
+    std::sort(c.files.begin(), c.files.end());
+    const auto has = [&](const char* name) {
+      return std::any_of(c.files.begin(), c.files.end(),
+                         [&](const auto& f) { return f.first == name && !f.second.empty(); });
+    };
+    if (listed || !has("session.csv") || !has("session.html") || c.files.size() < 3) {
+      c.error = "the files session wrote no CSV, no page or no chart";
       return c;
     }
-    c.csv = std::move(*csv_bytes);
-    c.html = std::move(*html_bytes);
     // The program as a process, on the session from a file, into files of their own.
     const std::string in_path = (dir.path() / "session.in").string();
     std::ofstream in_file(in_path, std::ios::binary);
@@ -356,8 +368,9 @@ void BM_files_session(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       bool ok = once(files ? files_args : console_args, bytes);
       if (!files) {
-        ok = write_replacing(dir.path(), "session.csv", capture.csv) && ok;
-        ok = write_replacing(dir.path(), "session.html", capture.html) && ok;
+        for (const auto& [name, bytes] : capture.files) {
+          ok = write_replacing(dir.path(), name, bytes) && ok;
+        }
       }
       seconds[files ? 1 : 0] +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -170,55 +170,7 @@ std::string escaped(std::string_view raw) {
 }
 
 char* fixed_chars(char* buf, double v, int decimals) {
-  const double a = std::fabs(v);
-  if (!(a < 1e15) || decimals < 0 || decimals > 9) {
-    return std::to_chars(buf, buf + kFixedChars, v, std::chars_format::fixed, decimals).ptr;
-  }
-  // a = m 2^e exactly, m an integer below 2^53; a below 2^50 makes e negative.
-  const auto bits = std::bit_cast<std::uint64_t>(a);
-  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  const int biased = static_cast<int>(bits >> 52);
-  const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-  const int shift = biased == 0 ? 1074 : 1075 - biased;  // -e, at least 3
-  static constexpr std::uint64_t kPow10[] = {1,       10,       100,       1000,      10000,
-                                             100000,  1000000,  10000000,  100000000, 1000000000};
-  // a 10^decimals = x 2^-shift, x below 2^83: its integer part q, rounded half to even.
-  const unsigned __int128 x = static_cast<unsigned __int128>(m) * kPow10[decimals];
-  unsigned __int128 q = 0;
-  if (shift < 128) {
-    q = x >> shift;
-    const unsigned __int128 rest = x - (q << shift);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-  }  // else x is below half a unit: q is 0
-  // The digits of q (below 10^24), at least decimals + 1 of them.
-  char digits[32];
-  char* end = digits;
-  constexpr std::uint64_t k1e18 = 1000000000000000000u;
-  if (q >= k1e18) {
-    end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(q / k1e18)).ptr;
-    char low[24];
-    const char* low_end = std::to_chars(low, low + sizeof low, static_cast<std::uint64_t>(q % k1e18)).ptr;
-    const auto n = static_cast<std::size_t>(low_end - low);
-    end = std::fill_n(end, 18 - n, '0');
-    end = std::copy(low, low + n, end);
-  } else {
-    end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(q)).ptr;
-  }
-  const auto n = static_cast<std::size_t>(end - digits);
-  const auto places = static_cast<std::size_t>(decimals);
-  char padded[48];
-  char* p = padded;
-  if (n <= places) p = std::fill_n(p, places + 1 - n, '0');
-  p = std::copy(digits, end, p);
-  char* out = buf;
-  if (std::signbit(v)) *out++ = '-';
-  out = std::copy(padded, p - places, out);
-  if (places > 0) {
-    *out++ = '.';
-    out = std::copy(p - places, p, out);
-  }
-  return out;
+  return std::to_chars(buf, buf + kFixedChars, v, std::chars_format::fixed, decimals).ptr;
 }
 
 void append_rounded(std::string& out, double v, int digits) {

@@ -36,10 +36,9 @@ void append_escaped(std::string& out, std::string_view text);
 std::string rounded(double v, int digits = 5);
 void append_rounded(std::string& out, double v, int digits = 5);
 
-// v with `decimals` decimals (0 to 9) into buf (kFixedChars bytes at least), as
-// std::to_chars(fixed, decimals) writes it (the exact binary value rounded half to even,
-// the sign of -0 kept); the end of the text. Done in integer arithmetic below 10^15, which
-// is every coordinate of a chart and every number rounded for reading.
+// v with `decimals` decimals (0 to 9) into buf (kFixedChars bytes at least) by
+// std::to_chars(fixed, decimals) (the exact binary value rounded half to even, the sign of
+// -0 kept); the end of the text.
 inline constexpr std::size_t kFixedChars = 330;  // 309 digits, the sign, the point and 9
 char* fixed_chars(char* buf, double v, int decimals);
 
