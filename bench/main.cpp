@@ -141,8 +141,8 @@ void print_session_figures(const Collector& c) {
   if (files_s && floor_s && files_ratio) {
     std::printf("\nSession of 10,000 reports in process with --csv --html: %.1f ms; its floor (the"
                 " session without files, then the bytes of every file it writes, the CSV, the"
-                " page and the charts, written from memory) %.1f ms\nfiles session / floor (median of the repetitions; target: at"
-                " most 1.5) %.3f  %s\n",
+                " page and the charts, written from memory) %.1f ms\nfiles session / floor"
+                " (median of the repetitions; target: at most 1.5) %.3f  %s\n",
                 *files_s * 1e3, *floor_s * 1e3, *files_ratio, *files_ratio <= 1.5 ? "met" : "MISSED");
   }
   const auto peak_files = c.counter(reports, "peak_files_kb");
