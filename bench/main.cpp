@@ -2,13 +2,20 @@
 // same run: PEARPC against its floor, SIMPCT against the floor of a trial and its speed-up on
 // all threads, the time of one report, one region of the
 // scripted session against the sum of the kernel benchmarks it calls, and the simulated
-// session with the results' files against the same without them. Every benchmark is
+// session with the results' files against the same without them, the files session of
+// 10,000 reports against its floor and its peak memory against the same without files.
+// Every benchmark is
 // repeated (five times unless --benchmark_repetitions says otherwise) and the ratios use
 // the fastest repetition of each.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -125,6 +132,27 @@ void print_session_figures(const Collector& c) {
                 " 1.10) %.3f  %s\n",
                 *console * 1e3, *files * 1e3, *ratio, *ratio <= 1.10 ? "met" : "MISSED");
   }
+  // The files session (session_bench.cpp): its time against its floor, side by side in
+  // each repetition, and its peak memory as a process against the same without files.
+  const std::string reports = "session/files:10000/iterations:1/real_time";
+  const auto files_s = c.counter(reports, "files_s");
+  const auto floor_s = c.counter(reports, "floor_s");
+  const auto files_ratio = c.counter(reports, "ratio", true);
+  if (files_s && floor_s && files_ratio) {
+    std::printf("\nSession of 10,000 reports in process with --csv --html: %.1f ms; its floor (the"
+                " session without files, then the bytes of every file it writes, the CSV, the"
+                " page and the charts, written from memory) %.1f ms\nfiles session / floor"
+                " (median of the repetitions; target: at most 1.5) %.3f  %s\n",
+                *files_s * 1e3, *floor_s * 1e3, *files_ratio, *files_ratio <= 1.5 ? "met" : "MISSED");
+  }
+  const auto peak_files = c.counter(reports, "peak_files_kb");
+  const auto peak_console = c.counter(reports, "peak_console_kb");
+  if (peak_files && peak_console && *peak_console > 0) {
+    const double ratio = *peak_files / *peak_console;
+    std::printf("Peak memory of that session as a process: %.0f KiB with --csv --html, %.0f KiB"
+                " without; ratio (target: at most 2) %.2f  %s\n",
+                *peak_files, *peak_console, ratio, ratio <= 2.0 ? "met" : "MISSED");
+  }
 }
 
 // For each kind of region (simulation_bench.cpp): SIMPCT per trial on one thread at 10^8
@@ -210,9 +238,34 @@ void print_joint_figures(const Collector& c) {
   }
 }
 
+// endow_bench --peak-kb-of INPUT PROGRAM ARGS...: runs PROGRAM ARGS as a child, its standard
+// input the file INPUT and its output and errors /dev/null, and prints its peak resident set
+// in KiB (ru_maxrss from wait4) and its exit status. The files session's benchmark starts
+// this as a fresh process, so that the peak is the program's own (session_bench.cpp).
+int peak_of(char** argv) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    const int in = ::open(argv[0], O_RDONLY);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+        ::dup2(null, STDERR_FILENO) < 0) {
+      ::_exit(127);
+    }
+    ::execv(argv[1], argv + 1);
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return 1;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return std::printf("%ld %d\n", usage.ru_maxrss, code) > 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--peak-kb-of") == 0) return peak_of(argv + 2);
   // Five repetitions unless the command line asks otherwise (a later flag wins).
   std::vector<char*> args(argv, argv + argc);
   char repetitions[] = "--benchmark_repetitions=5";

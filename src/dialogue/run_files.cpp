@@ -91,36 +91,50 @@ std::string check_run_files(const std::vector<RunFile>& files, const std::string
     known.push_back(std::move(id));
   }
 
-  if (charts) {
-    DIR* dir = ::opendir(page_parts.folder.c_str());
-    std::vector<std::string> names;
-    for (const dirent* e = dir != nullptr ? ::readdir(dir) : nullptr; e != nullptr;
-         e = ::readdir(dir)) {
-      if (results::HtmlWriter::is_chart_file_name(page, e->d_name)) names.emplace_back(e->d_name);
-    }
-    if (dir != nullptr) ::closedir(dir);
-    for (const std::string& name : names) {
-      const std::string path = page.substr(0, page.rfind('/') + 1) + name;
-      try {
-        results::OutputFile::check(path);
-      } catch (const results::FileError& e) {
-        return "cannot replace the chart '" + path + "' of --html: " + e.reason();
-      }
-      if (::lstat(path.c_str(), &st) != 0 || !comparable(st)) continue;
-      known.push_back({"the chart '" + path + "' of --html", true, true, true, st.st_dev,
-                       st.st_ino, 0, 0, {}});
-    }
-  }
-
-  for (std::size_t j = 1; j < known.size(); ++j) {
-    for (std::size_t i = 0; i < j; ++i) {
+  // A pair of the files above that are the same file: the later one, with the first of
+  // those before it.
+  const auto conflict = [&known](const Identity& b, std::size_t before) -> std::string {
+    for (std::size_t i = 0; i < before; ++i) {
       const Identity& a = known[i];
-      const Identity& b = known[j];
       if (!(a.output || b.output) || !same(a, b)) continue;
       return b.chart ? a.what + " is " + b.what : b.what + " is " + a.what;
     }
+    return {};
+  };
+
+  // The charts already beside the page, each checked as it is read: one that cannot be
+  // replaced is the error; else the first of them that is one of the files above is, if
+  // none of those is another. The charts are not kept: two of them are never the same
+  // file, since one with other hard links cannot be replaced.
+  std::string chart_conflict;
+  if (charts) {
+    DIR* dir = ::opendir(page_parts.folder.c_str());
+    const std::string folder = page.substr(0, page.rfind('/') + 1);
+    std::string error;
+    for (const dirent* e = dir != nullptr ? ::readdir(dir) : nullptr; e != nullptr && error.empty();
+         e = ::readdir(dir)) {
+      if (!results::HtmlWriter::is_chart_file_name(page, e->d_name)) continue;
+      const std::string path = folder + e->d_name;
+      try {
+        results::OutputFile::check(path);
+      } catch (const results::FileError& x) {
+        error = "cannot replace the chart '" + path + "' of --html: " + x.reason();
+        break;
+      }
+      if (!chart_conflict.empty() || ::lstat(path.c_str(), &st) != 0 || !comparable(st)) continue;
+      const Identity chart{"the chart '" + path + "' of --html", true, true, true, st.st_dev,
+                           st.st_ino, 0, 0, {}};
+      chart_conflict = conflict(chart, known.size());
+    }
+    if (dir != nullptr) ::closedir(dir);
+    if (!error.empty()) return error;
   }
-  return {};
+
+  for (std::size_t j = 1; j < known.size(); ++j) {
+    std::string found = conflict(known[j], j);
+    if (!found.empty()) return found;
+  }
+  return chart_conflict;
 }
 
 }  // namespace endow

@@ -14,12 +14,13 @@ constexpr double kWidth = 640;
 constexpr double kLeft = 60, kRight = 600;  // the plot area, across
 constexpr double kTop = 40, kBottom = 270;  // and down
 constexpr double kLegendRow = 18;
+constexpr std::size_t kChartRoom = 8192;  // most charts' SVG, made without growing
 constexpr const char* kFont = "font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\"";
 
 // A coordinate with two decimals.
 std::string at(double v) {
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr;
+  char buf[kFixedChars];
+  char* end = fixed_chars(buf, v, 2);
   return std::string(buf, end);
 }
 
@@ -42,14 +43,48 @@ std::string head(double height, const std::string& title) {
   return s;
 }
 
+// A coordinate appended.
+void put_at(std::string& s, double v) {
+  char buf[kFixedChars];
+  s.append(buf, fixed_chars(buf, v, 2));
+}
+
 std::string line(double x1, double y1, double x2, double y2, const std::string& extra = {}) {
-  return "<line x1=\"" + at(x1) + "\" y1=\"" + at(y1) + "\" x2=\"" + at(x2) + "\" y2=\"" +
-         at(y2) + "\"" + (extra.empty() ? "" : " " + extra) + "/>";
+  std::string s;
+  s.reserve(64 + extra.size());
+  s += "<line x1=\"";
+  put_at(s, x1);
+  s += "\" y1=\"";
+  put_at(s, y1);
+  s += "\" x2=\"";
+  put_at(s, x2);
+  s += "\" y2=\"";
+  put_at(s, y2);
+  s += '"';
+  if (!extra.empty()) {
+    s += ' ';
+    s += extra;
+  }
+  s += "/>";
+  return s;
 }
 
 std::string text(double x, double y, const std::string& attributes, const std::string& body) {
-  return "<text x=\"" + at(x) + "\" y=\"" + at(y) + "\"" +
-         (attributes.empty() ? "" : " " + attributes) + ">" + body + "</text>";
+  std::string s;
+  s.reserve(48 + attributes.size() + body.size());
+  s += "<text x=\"";
+  put_at(s, x);
+  s += "\" y=\"";
+  put_at(s, y);
+  s += '"';
+  if (!attributes.empty()) {
+    s += ' ';
+    s += attributes;
+  }
+  s += '>';
+  s += body;
+  s += "</text>";
+  return s;
 }
 
 bool positive(double x) { return std::isfinite(x) && x > 0; }
@@ -229,7 +264,9 @@ std::string exceedance_svg(const ExceedanceChart& chart) {
   const std::size_t legend_rows =
       rows_of(chart.curves.size()) + rows_of(lines.size()) + chart.means.size();
   const double height = kBottom + 56 + kLegendRow * static_cast<double>(legend_rows);
-  std::string s = head(height, chart.title);
+  std::string s;
+  s.reserve(kChartRoom);
+  s += head(height, chart.title);
   s += probability_axis(kTop, kBottom, chart.y_label);
   s += axis.draw(kTop, kBottom, chart.x_label);
   s += frame(kTop, kBottom);
@@ -254,7 +291,9 @@ std::string exceedance_svg(const ExceedanceChart& chart) {
     for (std::size_t j = 0; j < c.x.size() && j < c.y.size(); ++j) {
       if (!plottable(c.x[j], c.y[j])) continue;
       if (!points.empty()) points += ' ';
-      points += at(axis.px(c.x[j])) + "," + at(py(c.y[j]));
+      put_at(points, axis.px(c.x[j]));
+      points += ',';
+      put_at(points, py(c.y[j]));
     }
     s += "<polyline class=\"curve\" fill=\"none\" stroke=\"" + c.colour + "\" stroke-width=\"" +
          width_text(c.width) + "\" stroke-linejoin=\"round\"" +
@@ -321,7 +360,9 @@ std::string density_svg(const DensityChart& chart) {
   const auto py = [&](double v) { return kBottom - v / y_top * (kBottom - kTop); };
 
   const double height = kBottom + 56 + kLegendRow * static_cast<double>(chart.means.size());
-  std::string s = head(height, chart.title);
+  std::string s;
+  s.reserve(kChartRoom);
+  s += head(height, chart.title);
   s += "<g stroke=\"#dee2e6\" stroke-width=\"1\">";
   for (const double t : ticks) s += line(kLeft, py(t), kRight, py(t));
   s += "</g><g text-anchor=\"end\" font-size=\"11\">";
@@ -376,7 +417,9 @@ std::string tornado_svg(const TornadoChart& chart) {
   }
   if (!(hi > lo)) hi = lo + 1;
   const auto px = [&](double v) { return left + (v - lo) / (hi - lo) * (right - left); };
-  std::string s = head(height, chart.title);
+  std::string s;
+  s.reserve(kChartRoom);
+  s += head(height, chart.title);
   s += "<g stroke=\"#dee2e6\">";
   for (const double t : ticks) s += line(px(t), top, px(t), bottom);
   s += "</g><g font-size=\"11\" text-anchor=\"middle\">";
@@ -442,7 +485,9 @@ std::string bar_svg(const BarChart& chart) {
     }
   }
   const auto px = [&](double v) { return left + (v - lo) / (hi - lo) * (right - left); };
-  std::string s = head(height, chart.title);
+  std::string s;
+  s.reserve(kChartRoom);
+  s += head(height, chart.title);
   s += "<g stroke=\"#dee2e6\">";
   for (int i = 0; i <= 10; ++i) {
     const double v = lo + (hi - lo) * i / 10.0;

@@ -1,5 +1,9 @@
 #include "results/csv.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -14,7 +18,10 @@ namespace {
 
 // A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line end.
 void append_field(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+  });
+  if (plain) {
     out += text;
     return;
   }
@@ -48,8 +55,14 @@ constexpr std::string_view kFlag = "flag";
 constexpr std::string_view kShare = "share of the pool";
 
 // A writer of the numbers of one table and item: quantity, unit, value, level.
-using Put = std::function<void(const std::string& quantity, std::string_view unit, double v,
+using Put = std::function<void(std::string_view quantity, std::string_view unit, double v,
                                std::optional<double> level)>;
+
+void append_whole(std::string& out, long long v) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  out.append(buf, end);
+}
 
 void moments_rows(const Put& num, const Moments& m) {
   num("mean", kTons, m.mean, {});
@@ -104,15 +117,47 @@ constexpr std::string_view kSimulatedConditional = "simulated, where a deposit o
 
 }  // namespace
 
+namespace {
+
+// The shortest digits of the doubles written last, by their bits: the same values recur (the
+// levels of every key, and each number of the page that its CSV row holds too), and a
+// lookup costs less than finding the digits again. Direct-mapped, 40 KiB.
+struct Digits {
+  std::uint64_t bits = 0;
+  std::uint8_t size = 0;  // 0: empty
+  char text[31];
+};
+thread_local std::array<Digits, 1024> recent_digits{};
+
+}  // namespace
+
+void append_number_text(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "NaN";
+  } else if (std::isinf(v)) {
+    out += v > 0 ? "Inf" : "-Inf";
+  } else {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    Digits& d = recent_digits[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 54)];
+    if (d.size == 0 || d.bits != bits) {
+      const auto end = std::to_chars(d.text, d.text + sizeof d.text, v).ptr;  // 24 at most
+      d.bits = bits;
+      d.size = static_cast<std::uint8_t>(end - d.text);
+    }
+    out.append(d.text, d.size);
+  }
+}
+
 std::string number_text(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-  return std::string(buf, end);
+  std::string s;
+  append_number_text(s, v);
+  return s;
 }
 
 CsvWriter::CsvWriter(std::string path, const Run& run) : file_(std::move(path)) {
+  // Room for a chunk and the rows of the record that fills it, so that the buffer does not
+  // grow (a string's growth holds its old and its new array at once).
+  buffer_.reserve(kChunk + kChunk / 4);
   buffer_ += kHead;
   buffer_ += '\n';
   const auto key = [](std::string quantity, std::string item = {}) {
@@ -132,13 +177,27 @@ CsvWriter::CsvWriter(std::string path, const Run& run) : file_(std::move(path)) 
 
 void CsvWriter::put(const Key& key, const std::string& region_name, std::string_view unit,
                     std::optional<double> value, std::string_view text) {
-  if (key.region) buffer_ += std::to_string(*key.region);
+  put(Row{key.region, key.report, key.entry, key.table, key.item, key.quantity, key.level},
+      region_name, unit, value, text);
+}
+
+void CsvWriter::put(const Row& key, const std::string& region_name, std::string_view unit,
+                    std::optional<double> value, std::string_view text) {
+  if (key.region) append_whole(buffer_, *key.region);
   buffer_ += ',';
-  if (key.region) append_field(buffer_, text_cell(region_name));
+  if (key.region) {
+    // The rows of a record are of one region: its name's cell is made once.
+    if (!name_cell_ || region_name != name_raw_) {
+      name_raw_ = region_name;
+      name_cell_.emplace();
+      append_field(*name_cell_, text_cell(region_name));
+    }
+    buffer_ += *name_cell_;
+  }
   buffer_ += ',';
-  if (key.report > 0) buffer_ += std::to_string(key.report);
+  if (key.report > 0) append_whole(buffer_, key.report);
   buffer_ += ',';
-  if (key.entry > 0) buffer_ += std::to_string(key.entry);
+  if (key.entry > 0) append_whole(buffer_, key.entry);
   buffer_ += ',';
   append_field(buffer_, table_name(key.table));
   buffer_ += ',';
@@ -146,13 +205,13 @@ void CsvWriter::put(const Key& key, const std::string& region_name, std::string_
   buffer_ += ',';
   append_field(buffer_, key.quantity);
   buffer_ += ',';
-  if (key.level) buffer_ += number_text(*key.level);
+  if (key.level) append_number_text(buffer_, *key.level);
   buffer_ += ',';
   append_field(buffer_, unit);
   buffer_ += ',';
-  if (value) buffer_ += number_text(*value);
+  if (value) append_number_text(buffer_, *value);
   buffer_ += ',';
-  append_field(buffer_, utf8_text(text));
+  if (!text.empty()) append_field(buffer_, utf8_text(text));
   buffer_ += '\n';
 }
 
@@ -167,10 +226,10 @@ void CsvWriter::flush(bool all) {
 void CsvWriter::factor(const Factor& f) {
   const std::string item = utf8_text(factor_name(f));
   const std::string_view unit = factor_unit(f.input);
-  const auto key = [&](const std::string& quantity, std::optional<double> level = {}) {
-    return Key{f.region.number, 0, f.entry, Table::factor, item, quantity, level};
+  const auto key = [&](std::string_view quantity, std::optional<double> level = {}) {
+    return Row{f.region.number, 0, f.entry, Table::factor, item, quantity, level};
   };
-  const auto num = [&](const std::string& quantity, std::string_view u, double v,
+  const auto num = [&](std::string_view quantity, std::string_view u, double v,
                        std::optional<double> level = {}) {
     put(key(quantity, level), f.region.name, u, v);
   };
@@ -233,8 +292,8 @@ void CsvWriter::factor(const Factor& f) {
 }
 
 void CsvWriter::levels(const PercentLevels& l) {
-  const auto num = [&](const std::string& quantity, std::string_view unit, double v) {
-    put(Key{std::nullopt, 0, 0, Table::percent_levels, "", quantity, std::nullopt}, "", unit, v);
+  const auto num = [&](std::string_view quantity, std::string_view unit, double v) {
+    put(Row{std::nullopt, 0, 0, Table::percent_levels, "", quantity, std::nullopt}, "", unit, v);
   };
   num("lower", kPerCent, l.lower);
   num("upper", kPerCent, l.upper);
@@ -245,10 +304,10 @@ void CsvWriter::levels(const PercentLevels& l) {
 
 void CsvWriter::report(const Report& r) {
   const auto rows = [&](Table table, std::string_view item) -> Put {
-    return [&r, this, table, item = std::string(item)](const std::string& quantity,
+    return [&r, this, table, item = std::string(item)](std::string_view quantity,
                                                        std::string_view unit, double v,
                                                        std::optional<double> level) {
-      put(Key{r.region.number, r.number, 0, table, item, quantity, level}, r.region.name, unit, v);
+      put(Row{r.region.number, r.number, 0, table, item, quantity, level}, r.region.name, unit, v);
     };
   };
   for (const Factor& f : r.factors) {
@@ -323,10 +382,10 @@ void CsvWriter::report(const Report& r) {
 void CsvWriter::total(const Total& t) {
   for (const RegionFigures& g : t.regions) {
     const auto rows = [&](std::string_view item) -> Put {
-      return [&g, this, item = std::string(item)](const std::string& quantity,
+      return [&g, this, item = std::string(item)](std::string_view quantity,
                                                   std::string_view unit, double v,
                                                   std::optional<double> level) {
-        put(Key{g.region.number, 0, 0, Table::totals_regions, item, quantity, level},
+        put(Row{g.region.number, 0, 0, Table::totals_regions, item, quantity, level},
             g.region.name, unit, v);
       };
     };
@@ -340,10 +399,10 @@ void CsvWriter::total(const Total& t) {
     }
   }
   const auto rows = [this](Table table, std::string item) -> Put {
-    return [this, table, item = std::move(item)](const std::string& quantity,
+    return [this, table, item = std::move(item)](std::string_view quantity,
                                                  std::string_view unit, double v,
                                                  std::optional<double> level) {
-      put(Key{std::nullopt, 0, 0, table, item, quantity, level}, "", unit, v);
+      put(Row{std::nullopt, 0, 0, table, item, quantity, level}, "", unit, v);
     };
   };
   moments_rows(rows(Table::totals_moments, "unconditional"), t.moments);

@@ -18,8 +18,9 @@
 
 namespace endow::results {
 
-// The shortest decimal text of a double that reads back to it.
+// The shortest decimal text of a double that reads back to it; and the same appended.
 std::string number_text(double v);
+void append_number_text(std::string& out, double v);
 
 class CsvWriter : public Sink {
  public:
@@ -39,13 +40,26 @@ class CsvWriter : public Sink {
   void finish() override;
 
  private:
+  // A key whose texts are the caller's, for the rows written many at a time.
+  struct Row {
+    std::optional<int> region;
+    int report = 0, entry = 0;
+    Table table = Table::run;
+    std::string_view item, quantity;
+    std::optional<double> level;
+  };
   void put(const Key& key, const std::string& region_name, std::string_view unit,
            std::optional<double> value, std::string_view text = {});
-  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  void put(const Row& key, const std::string& region_name, std::string_view unit,
+           std::optional<double> value, std::string_view text = {});
+  static constexpr std::size_t kChunk = std::size_t{1} << 18;
   void flush(bool all = false);
 
   OutputFile file_;
   std::string buffer_;
+  // The cell of the region name last written, and the name it was made from.
+  std::optional<std::string> name_cell_;
+  std::string name_raw_;
 };
 
 }  // namespace endow::results

@@ -79,11 +79,22 @@ code { font-size: 12px; }
 )";
 
 // Numbers in a cell or a span, with the key of their row of the CSV.
+// Room for the element at once (its key and digits are rarely more), not grown as it is made.
+constexpr std::size_t kElementRoom = 192;
+// And room for a table of a report, and for its section, most of the time.
+constexpr std::size_t kTableRoom = 4096;
+constexpr std::size_t kSectionRoom = std::size_t{1} << 16;
 std::string td(double v, const Key& key, int digits = 5) {
-  return number_element("td", v, digits, "n", key_text(key));
+  std::string s;
+  s.reserve(kElementRoom);
+  append_number_element(s, "td", v, digits, "n", key);
+  return s;
 }
 std::string span(double v, const Key& key, int digits = 5) {
-  return number_element("span", v, digits, {}, key_text(key));
+  std::string s;
+  s.reserve(kElementRoom);
+  append_number_element(s, "span", v, digits, {}, key);
+  return s;
 }
 // A whole number (a count, a report's number) in all its digits, with its value as the CSV
 // writes it.
@@ -523,8 +534,7 @@ void HtmlWriter::report(const Report& r) {
   e.report = r;
   // The charts are named after the region, and after the report's place among the
   // region's reports from the second one on.
-  int earlier = 0;
-  for (const Digest& other : reports_) earlier += other.region.number == r.region.number;
+  const int earlier = reports_by_region_[r.region.number]++;
   e.chart = "region-" + std::to_string(r.region.number);
   if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
   sections_.push_back(spool_.write(report_section(e, reports_.size() + 1)));
@@ -853,7 +863,9 @@ std::string HtmlWriter::totals_percentiles_table(const Total& t) {
 std::string HtmlWriter::report_section(const Entry& e, std::size_t n) {
   const Report& r = e.report;
   const bool sim = r.simulated && r.simulated_figures;
-  std::string s = "<section class=\"report\" id=\"report-" + std::to_string(n) + "\">\n";
+  std::string s;
+  s.reserve(kSectionRoom);
+  s += "<section class=\"report\" id=\"report-" + std::to_string(n) + "\">\n";
   s += "<h2>" + region_heading(r.region) + "</h2>\n";
   s += report_figures(r);
   s += "<div class=\"charts\">";
@@ -870,10 +882,15 @@ std::string HtmlWriter::report_section(const Entry& e, std::size_t n) {
   }
   s += sensitivity_part(e);
   s += not_judged_note(r);
-  s += factors_table(r) + laws_table(r) + assessors_part(e);
-  s += "<div class=\"row\"><div>" + moments_table(r) + "</div><div>" + percentiles_table(r) +
-       "</div></div>\n";
-  return s + "</section>\n";
+  s += factors_table(r);
+  s += laws_table(r);
+  s += assessors_part(e);
+  s += "<div class=\"row\"><div>";
+  s += moments_table(r);
+  s += "</div><div>";
+  s += percentiles_table(r);
+  s += "</div></div>\n</section>\n";
+  return s;
 }
 
 // The region's figures on both bases, the leading method first; beside them what to make
@@ -908,7 +925,9 @@ std::string HtmlWriter::report_figures(const Report& r) {
 }
 
 std::string HtmlWriter::factors_table(const Report& r) {
-  std::string s =
+  std::string s;
+  s.reserve(kTableRoom);
+  s +=
       "<h3>Input factors</h3>\n<table><thead><tr><th>factor</th><th class=\"n\">lower "
       "level</th><th class=\"n\">x lower</th><th class=\"n\">mode</th><th class=\"n\">upper "
       "level</th><th class=\"n\">x upper</th><th class=\"n\">mean</th><th class=\"n\">CV</th>"
@@ -952,7 +971,9 @@ std::string HtmlWriter::factors_table(const Report& r) {
 // point the truncation moves by more than 10 %.
 std::string HtmlWriter::laws_table(const Report& r) {
   if (r.entries.empty()) return {};
-  std::string s =
+  std::string s;
+  s.reserve(4 * kTableRoom);
+  s +=
       "<table class=\"laws\"><caption>The laws of the last entries: X = μ + σZ "
       "(normal), X = τ ± exp(μ + σZ) (lognormal, reflected lognormal). Under each point "
       "entered, the fitted law's own value there after its truncation (its quantile at the "
@@ -1118,7 +1139,9 @@ std::string HtmlWriter::assessors_part(const Entry& e) {
 }
 
 std::string HtmlWriter::moments_table(const Report& r) {
-  std::string s =
+  std::string s;
+  s.reserve(kTableRoom);
+  s +=
       "<h3>Endowment moments</h3>\n<table><thead><tr><th></th><th class=\"n\">where a "
       "deposit<br>occurs, U</th><th class=\"n\">unconditional<br>E</th></tr></thead><tbody>";
   const auto side = [&](const char* item) {
@@ -1140,7 +1163,9 @@ std::string HtmlWriter::moments_table(const Report& r) {
 }
 
 std::string HtmlWriter::percentiles_table(const Report& r) {
-  std::string s =
+  std::string s;
+  s.reserve(2 * kTableRoom);
+  s +=
       "<h3>Percentiles of U, where a deposit occurs</h3>\n<table><thead><tr><th class=\"n\">level</th>"
       "<th class=\"n\">unconditional<br>probability</th>";
   if (r.simulated) {
@@ -1244,7 +1269,11 @@ void HtmlWriter::finish() {
     spool_.copy(c.svg, f);
     f.commit();
   }
-  file_.write(head() + contents() + summary_section() + totals);
+  // Each part written as it is made, so that no two of them are held at once.
+  file_.write(head());
+  file_.write(contents());
+  file_.write(summary_section());
+  file_.write(totals);
   for (const Spool::Piece& section : sections_) spool_.copy(section, file_);
   file_.write(run_section() + "</body>\n</html>\n");
   file_.commit();

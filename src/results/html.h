@@ -18,6 +18,8 @@
 // named after it (see chart_file_name).
 #pragma once
 
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,9 +105,12 @@ class HtmlWriter : public Sink {
   OutputFile file_;
   Run run_;
   Spool spool_;
-  std::vector<Digest> reports_;
-  std::vector<Spool::Piece> sections_;  // one a report, in order
-  std::vector<Chart> charts_;
+  // In deques, which grow a block at a time: a vector's growth would hold its old and its
+  // new array at once, twice what a session of many reports keeps.
+  std::deque<Digest> reports_;
+  std::deque<Spool::Piece> sections_;  // one a report, in order
+  std::deque<Chart> charts_;
+  std::map<int, int> reports_by_region_;  // how many reports each region has had
   std::vector<Total> totals_;
   std::string interrupted_;  // the signal that cut the run short, if one did
   UnmatchedPairs unmatched_;  // the pairs file's names of no region

@@ -23,5 +23,6 @@ struct Key {
 // The key as one text, its fields in the order above separated by "|", an absent field
 // empty and the level written as the CSV writes it: "1|2||pearson percentiles||tons|0.05".
 std::string key_text(const Key& key);
+void append_key_text(std::string& out, const Key& key);
 
 }  // namespace endow::results

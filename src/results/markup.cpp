@@ -1,6 +1,8 @@
 #include "results/markup.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -62,14 +64,32 @@ bool xml_character(std::string_view s, std::size_t i, std::size_t n) {
            (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF));
 }
 
-// Trailing zeros of the decimals, and a decimal point left alone, dropped.
-void trim_decimals(std::string& s) {
-  const std::size_t point = s.find('.');
-  if (point == std::string::npos) return;
-  std::size_t end = s.size();
-  while (end > point + 1 && s[end - 1] == '0') --end;
+// The length of buf[0, n) without the trailing zeros of its decimals, and without a
+// decimal point they leave alone.
+std::size_t trimmed(const char* buf, std::size_t n) {
+  const std::size_t point = static_cast<std::size_t>(std::find(buf, buf + n, '.') - buf);
+  if (point == n) return n;
+  std::size_t end = n;
+  while (end > point + 1 && buf[end - 1] == '0') --end;
   if (end == point + 1) --end;
-  s.erase(end);
+  return end;
+}
+
+// Printable ASCII without a character markup reserves (the program's own labels, most
+// names) stands for itself.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (const char c : {'&', '<', '>', '"', '\''}) t[static_cast<unsigned char>(c)] = false;
+  for (const char c : {'\t', '\n', '\r'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+bool plain(std::string_view raw) {
+  for (const char c : raw) {
+    if (!kPlain[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -114,23 +134,18 @@ std::string utf8_text(std::string_view text) {
   return out;
 }
 
-std::string escaped(std::string_view raw) {
-  // Printable ASCII without a character markup reserves (the program's own labels, most
-  // names) stands for itself.
-  if (std::all_of(raw.begin(), raw.end(), [](char c) {
-        return (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' &&
-                c != '\'') || c == '\t' || c == '\n' || c == '\r';
-      })) {
-    return std::string(raw);
+void append_escaped(std::string& out, std::string_view raw) {
+  if (plain(raw)) {
+    out += raw;
+    return;
   }
   const std::string text = utf8_text(raw);
-  std::string out;
-  out.reserve(text.size());
+  out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     const std::size_t n = utf8_length(text, i);
     if (n > 1) {
-      out.append(text.substr(i, n));
+      out.append(text, i, n);
       i += n;
       continue;
     }
@@ -146,65 +161,106 @@ std::string escaped(std::string_view raw) {
     }
     ++i;
   }
+}
+
+std::string escaped(std::string_view raw) {
+  std::string out;
+  append_escaped(out, raw);
   return out;
 }
 
-std::string rounded(double v, int digits) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  if (v == 0) return "0";
-  char buf[64];
+char* fixed_chars(char* buf, double v, int decimals) {
+  return std::to_chars(buf, buf + kFixedChars, v, std::chars_format::fixed, decimals).ptr;
+}
+
+void append_rounded(std::string& out, double v, int digits) {
+  if (std::isnan(v)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v > 0 ? "Inf" : "-Inf";
+    return;
+  }
+  if (v == 0) {
+    out += '0';
+    return;
+  }
+  char buf[kFixedChars];
   const double a = std::fabs(v);
-  std::to_chars_result res{};
   if (a >= 1e-4 && a < 1e9) {
     const int exponent = static_cast<int>(std::floor(std::log10(a)));  // -4 to 8
     const int decimals = std::max(0, digits - 1 - exponent);
-    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    std::string s(buf, res.ptr);
-    trim_decimals(s);
-    return s == "-0" ? "0" : s;
+    char* end = fixed_chars(buf, v, decimals);
+    const std::size_t n = trimmed(buf, static_cast<std::size_t>(end - buf));
+    if (n == 2 && buf[0] == '-' && buf[1] == '0') {
+      out += '0';
+    } else {
+      out.append(buf, n);
+    }
+    return;
   }
-  res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-  std::string s(buf, res.ptr);
-  const std::size_t e = s.find('e');
-  std::string mantissa = s.substr(0, e);
-  trim_decimals(mantissa);
-  return mantissa + s.substr(e);
+  const char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1).ptr;
+  const char* e = std::find(static_cast<const char*>(buf), end, 'e');
+  out.append(buf, trimmed(buf, static_cast<std::size_t>(e - buf)));
+  out.append(e, end);
+}
+
+std::string rounded(double v, int digits) {
+  std::string s;
+  append_rounded(s, v, digits);
+  return s;
 }
 
 std::string value_attribute(double v) { return "data-value=\"" + number_text(v) + "\""; }
 
-std::string number_element(std::string_view tag, double v, int digits,
+void append_number_element(std::string& out, std::string_view tag, double v, int digits,
                            std::string_view css_class, std::string_view key) {
-  std::string out = "<";
+  out += '<';
   out += tag;
   if (!css_class.empty()) {
     out += " class=\"";
     out += css_class;
     out += '"';
   }
-  out += ' ';
-  out += value_attribute(v);
+  out += " data-value=\"";
+  append_number_text(out, v);
+  out += '"';
   if (!key.empty()) {
     out += " data-key=\"";
-    out += escaped(key);
+    append_escaped(out, key);
     out += '"';
   }
   out += '>';
-  out += rounded(v, digits);
+  append_rounded(out, v, digits);
   out += "</";
   out += tag;
   out += '>';
+}
+
+void append_number_element(std::string& out, std::string_view tag, double v, int digits,
+                           std::string_view css_class, const Key& key) {
+  // The key's text is made in a buffer kept from number to number, then escaped.
+  thread_local std::string text;
+  text.clear();
+  append_key_text(text, key);
+  append_number_element(out, tag, v, digits, css_class, text);
+}
+
+std::string number_element(std::string_view tag, double v, int digits,
+                           std::string_view css_class, std::string_view key) {
+  std::string out;
+  append_number_element(out, tag, v, digits, css_class, key);
   return out;
 }
 
 std::string level_element(std::string_view tag, double level) {
   std::string out = "<";
   out += tag;
-  out += ' ';
-  out += value_attribute(level);
-  out += '>';
-  out += rounded(level * 100, 4);
+  out += " data-value=\"";
+  append_number_text(out, level);
+  out += "\">";
+  append_rounded(out, level * 100, 4);
   out += "</";
   out += tag;
   out += '>';

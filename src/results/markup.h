@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "results/key.h"
+
 namespace endow::results {
 
 // The significant digits of every chance shown (of no endowment, of zero, of exceeding the
@@ -27,10 +29,18 @@ bool is_utf8(std::string_view text, bool xml = false);
 // & < > " ' escaped and each control character but tab and line ends shown as "?", so that
 // the page and the SVG files stay well formed.
 std::string escaped(std::string_view text);
+void append_escaped(std::string& out, std::string_view text);
 
 // A number rounded to `digits` significant digits for reading: plain decimals from 1e-4 to
 // below 1e9 without trailing zeros, otherwise scientific (1.2346e+12); NaN, Inf, -Inf.
 std::string rounded(double v, int digits = 5);
+void append_rounded(std::string& out, double v, int digits = 5);
+
+// v with `decimals` decimals (0 to 9) into buf (kFixedChars bytes at least) by
+// std::to_chars(fixed, decimals) (the exact binary value rounded half to even, the sign of
+// -0 kept); the end of the text.
+inline constexpr std::size_t kFixedChars = 330;  // 309 digits, the sign, the point and 9
+char* fixed_chars(char* buf, double v, int decimals);
 
 // The attribute that carries a shown number's full value: data-value="number_text(v)".
 std::string value_attribute(double v);
@@ -40,6 +50,11 @@ std::string value_attribute(double v);
 // (results/key.h) in data-key when one is given.
 std::string number_element(std::string_view tag, double v, int digits = 5,
                            std::string_view css_class = {}, std::string_view key = {});
+// The same appended to `out`, the key given as text or as the key itself.
+void append_number_element(std::string& out, std::string_view tag, double v, int digits,
+                           std::string_view css_class, std::string_view key);
+void append_number_element(std::string& out, std::string_view tag, double v, int digits,
+                           std::string_view css_class, const Key& key);
 
 // A level (a probability) shown in per cent, its element carrying the level itself as the
 // CSV's level column writes it: <TAG data-value="0.05000000074505806">5</TAG>.

@@ -159,7 +159,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     keep_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (keep_ < 0) throw error("cannot lock " + temp_quoted + ": " + cause(errno));
     if (mine.st_uid != ::geteuid()) throw error(temp_quoted + " belongs to another user");
-    if (::ftruncate(fd_, 0) != 0 || ::fchmod(fd_, mode) != 0) {
+    // A temporary file left by a killed run is emptied; a new one is not truncated, since
+    // on ext4 a truncation to zero makes the file's close write it out at once (so that a
+    // file replaced by truncation is not lost), a cost every chart would pay.
+    if ((mine.st_size > 0 && ::ftruncate(fd_, 0) != 0) || ::fchmod(fd_, mode) != 0) {
       throw error(temp_quoted + ": " + cause(errno));
     }
   } catch (...) {
@@ -185,6 +188,19 @@ void OutputFile::write(std::string_view text) {
     if (n == 0) fail(EIO);
     done += static_cast<std::size_t>(n);
   }
+}
+
+std::uint64_t OutputFile::append_copy(int from, std::uint64_t at, std::uint64_t size) noexcept {
+  if (done_) return size;
+  std::uint64_t done = 0;
+  while (done < size) {
+    auto offset = static_cast<off64_t>(at + done);
+    const ssize_t n = ::copy_file_range(from, &offset, fd_, nullptr, static_cast<std::size_t>(size - done), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return done;
 }
 
 void OutputFile::commit() {

@@ -17,6 +17,7 @@
 // Every write, the close and the rename are checked; the first failure throws OutputError.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,6 +59,12 @@ class OutputFile {
 
   // Appends text and hands it to the system at once; throws OutputError.
   void write(std::string_view text);
+  // Appends up to `size` bytes of the file `from` at offset `at` by the kernel's copy
+  // between files (copy_file_range), and returns how many it appended: fewer when the
+  // kernel cannot copy the rest (not regular files, other file systems, a failure), which
+  // the caller then writes. Never throws; after a commit or abort it appends nothing and
+  // returns `size`, as write() ignores its text.
+  std::uint64_t append_copy(int from, std::uint64_t at, std::uint64_t size) noexcept;
   // Closes the file and renames it over the one named; throws OutputError (the temporary
   // file is then gone). Later writes and commits are ignored.
   void commit();

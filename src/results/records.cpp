@@ -88,21 +88,35 @@ std::string dependence_name(const Dependence& d) {
   return "correlation " + std::string(digits, end);
 }
 
+namespace {
+
+void append_whole(std::string& out, int v) {
+  char buf[16];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  out.append(buf, end);
+}
+
+}  // namespace
+
+void append_key_text(std::string& out, const Key& key) {
+  if (key.region) append_whole(out, *key.region);
+  out += '|';
+  if (key.report > 0) append_whole(out, key.report);
+  out += '|';
+  if (key.entry > 0) append_whole(out, key.entry);
+  out += '|';
+  out += table_name(key.table);
+  out += '|';
+  out += key.item;
+  out += '|';
+  out += key.quantity;
+  out += '|';
+  if (key.level) append_number_text(out, *key.level);
+}
+
 std::string key_text(const Key& key) {
   std::string s;
-  if (key.region) s += std::to_string(*key.region);
-  s += '|';
-  if (key.report > 0) s += std::to_string(key.report);
-  s += '|';
-  if (key.entry > 0) s += std::to_string(key.entry);
-  s += '|';
-  s += table_name(key.table);
-  s += '|';
-  s += key.item;
-  s += '|';
-  s += key.quantity;
-  s += '|';
-  if (key.level) s += number_text(*key.level);
+  append_key_text(s, key);
   return s;
 }
 

@@ -1,7 +1,9 @@
 // A temporary file of the run's own, unnamed and removed with it (tmpfile(3)), that holds
 // what a writer has rendered until its file is written: the report page's sections and
 // charts, so that the page can put its summary first without holding every section in
-// memory. Every write and read is checked; a failure throws OutputError.
+// memory. Small texts are gathered in a buffer and go to the file a chunk at a time;
+// pieces go on to an output by the kernel's copy between files where it can. Every write
+// and read is checked; a failure throws OutputError.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +35,19 @@ class Spool {
   std::string read(const Piece& piece);
 
  private:
-  template <class Take>
-  void read_piece(const Piece& piece, const Take& take);
+  // Reads size bytes at `at` into `to`, all of them.
+  void read_at(std::uint64_t at, std::size_t size, char* to);
+  void put(std::string_view text);
+  void flush();
+  [[noreturn]] void fail(int error) const;
 
-  [[noreturn]] void fail() const;
+  static constexpr std::size_t kBuffer = std::size_t{1} << 16;
 
   std::string path_;
-  std::FILE* file_ = nullptr;
-  std::uint64_t size_ = 0;
+  std::FILE* file_ = nullptr;  // only its descriptor is used
+  int fd_ = -1;
+  std::uint64_t size_ = 0;     // in the file and in the buffer
+  std::string buffer_;         // what the file does not hold yet, at its end
 };
 
 }  // namespace endow::results

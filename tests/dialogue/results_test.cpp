@@ -513,10 +513,18 @@ TEST(CsvResults, NamesAreValidTextAndNeverFormulas) {
     const Outcome r = run_with_csv("R\n" + c.typed + "\nU\nR\nTWO\nS\n", {});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string cell;
+    std::size_t named = 0;
     for (const auto& row : testing::parse_csv(r.csv)) {
       if (row[testing::kTable] == "summary" && row[testing::kRegion] == "1") cell = row[testing::kRegionName];
+      // Every row of a region, the totals' rows of both at the stop among them, by its own.
+      if (row[testing::kRegion] == "1" || row[testing::kRegion] == "2") {
+        ++named;
+        EXPECT_EQ(row[testing::kRegionName], row[testing::kRegion] == "1" ? c.cell : "TWO")
+            << c.typed << ": " << testing::key_of(row);
+      }
     }
     EXPECT_EQ(cell, c.cell) << c.typed;
+    EXPECT_GT(named, 0u);
     EXPECT_NE(r.console.find(c.typed.substr(0, 20)), std::string::npos) << "the console keeps the bytes";
   }
 }

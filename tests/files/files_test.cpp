@@ -411,6 +411,45 @@ TEST(Files, AFifoIsWrittenInPlace) {
   EXPECT_TRUE(fs::is_fifo(f / "x.csv"));
 }
 
+// A page on a FIFO is written in place as a whole, its sections copied from the spool
+// through the program rather than by the kernel (which copies between regular files only):
+// it holds every section and every chart that its chart files beside it hold.
+TEST(Files, APageOnAFifoIsWholeWithItsCharts) {
+  Folder f("fifo_page");
+  ASSERT_EQ(::mkfifo((f / "x.html").c_str(), 0644), 0);
+  std::string got;
+  std::thread reader([&] { got = read_file(f / "x.html"); });
+  const std::string input = golden("sensitivity");
+  Child child(f, {{"--html=x.html"}, input});
+  EXPECT_EQ(child.finish(), 0) << child.err();
+  reader.join();
+  EXPECT_TRUE(got.starts_with("<!DOCTYPE html>\n")) << got.substr(0, 100);
+  EXPECT_TRUE(got.ends_with("</body>\n</html>\n")) << got.substr(got.size() - std::min<std::size_t>(got.size(), 100));
+  std::size_t sections = 0;
+  for (std::size_t at = got.find("<section class=\"report\""); at != std::string::npos;
+       at = got.find("<section class=\"report\"", at + 1)) {
+    ++sections;
+  }
+  std::size_t reports = 0;
+  const std::string lines = "\n" + input;
+  for (std::size_t at = lines.find("\nU\n"); at != std::string::npos; at = lines.find("\nU\n", at + 1)) {
+    ++reports;
+  }
+  EXPECT_GT(reports, 1u);
+  EXPECT_EQ(sections, reports);
+  std::size_t charts = 0;
+  for (const std::string& name : f.names()) {
+    if (!name.ends_with(".svg")) continue;
+    ++charts;
+    const std::string svg = read_file(f / name);
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    ASSERT_TRUE(svg.starts_with(head)) << name;
+    EXPECT_NE(got.find(svg.substr(head.size())), std::string::npos) << name;
+  }
+  EXPECT_GE(charts, 2 * reports);
+  EXPECT_TRUE(fs::is_fifo(f / "x.html"));
+}
+
 // A file another run is writing, or that another program holds a lock on, is refused; the
 // run writing it is not disturbed.
 TEST(Files, AFileAnotherRunWritesIsRefused) {

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -561,6 +565,93 @@ TEST(HtmlResults, NumbersRoundedForReading) {
   for (const auto& c : cases) EXPECT_EQ(results::rounded(c.v, c.digits), c.out) << c.v;
   EXPECT_EQ(results::number_element("td", 1943.7000000000001, 5, "n"),
             "<td class=\"n\" data-value=\"1943.7\">1943.7</td>");
+}
+
+// Numbers with a fixed count of decimals (the charts' coordinates, the numbers rounded for
+// reading) are written as std::to_chars writes them: the exact binary value rounded half to
+// even, the sign of -0 kept, zeros before the point where the value is below 1; and past
+// the integer range, as it does too.
+TEST(HtmlResults, FixedDecimalsAsToChars) {
+  const auto expected = [](double v, int decimals) {
+    char buf[400];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
+    return std::string(buf, end);
+  };
+  const auto got = [](double v, int decimals) {
+    char buf[400];
+    return std::string(buf, results::fixed_chars(buf, v, decimals));
+  };
+  const struct {
+    double v;
+    int decimals;
+    const char* out;
+  } cases[] = {
+      {0.125, 2, "0.12"},   {0.375, 2, "0.38"},     {2.5, 0, "2"},        {3.5, 0, "4"},
+      {-0.0, 2, "-0.00"},   {-0.001, 2, "-0.00"},   {0.005, 2, "0.01"},   {1.005, 2, "1.00"},
+      {640, 2, "640.00"},   {0.0001, 8, "0.00010000"}, {99999.995, 2, "99999.99"},
+      {5e-324, 9, "0.000000000"}, {123456789.123456789, 9, "123456789.123456791"},
+      {999999999999999.9, 0, "1000000000000000"}, {0.5, 0, "0"}, {1.5, 0, "2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(got(c.v, c.decimals), c.out) << c.v << " " << c.decimals;
+    EXPECT_EQ(expected(c.v, c.decimals), c.out) << c.v << " " << c.decimals;
+  }
+  // Beyond the integer arithmetic: 10^15 and more, NaN and the infinities.
+  for (const double v : {1e15, -3.7e20, 1e300, std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(got(v, 2), expected(v, 2)) << v;
+  }
+  // Every magnitude from 10^-12 to 10^15, and halves of the last place at each count of
+  // decimals: values and their neighbours one ulp away.
+  std::uint64_t state = 88172645463325252u;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(next() % 10);
+    const double magnitude = std::pow(10.0, static_cast<double>(next() % 28) - 12.0);
+    double v = magnitude * (static_cast<double>(next() >> 11) / 9007199254740992.0);
+    if (i % 3 == 0) {
+      // A tie at the last decimal, as near as a double comes to one.
+      const double unit = std::pow(10.0, -decimals);
+      v = (std::floor(v / unit) + 0.5) * unit;
+      if (i % 2 == 0) v = std::nextafter(v, 0.0);
+    }
+    if (i % 5 == 0) v = -v;
+    ASSERT_EQ(got(v, decimals), expected(v, decimals)) << std::hexfloat << v << " " << decimals;
+  }
+}
+
+// The shortest digits of a double, in the CSV's value and level columns and the page's
+// data-value attributes, are those of std::to_chars for every value, written once or again
+// after many others (the digits of recent values are kept and looked up by their bits).
+TEST(HtmlResults, ShortestDigitsAsToChars) {
+  const auto expected = [](double v) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
+  std::vector<double> values{0.05, 0.1, -0.0, 0.0, 5e-324, 1.7976931348623157e308,
+                             -2.2250738585072014e-308, 1943.7, 1943.7000000000001};
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double v = std::bit_cast<double>(state);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      // Forwards, then backwards: each value again after all the others.
+      const double v = values[pass == 0 ? k : values.size() - 1 - k];
+      ASSERT_EQ(results::number_text(v), expected(v)) << std::hexfloat << v;
+    }
+  }
+  EXPECT_EQ(results::number_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
+  EXPECT_EQ(results::number_text(-std::numeric_limits<double>::infinity()), "-Inf");
 }
 
 TEST(HtmlResults, SelfContained) {
