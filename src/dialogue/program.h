@@ -67,7 +67,11 @@ class Program {
   // The records of the results.
   results::RegionId region_id(int region) const;
   results::RegionId region_id() const { return region_id(st_.NREG); }
-  results::Factor factor_record(int k, int size_class, bool class_sum) const;
+  // With the fitted law's own values at the points (an entry's record) or without (a
+  // report's summary of its factors, which no writer shows them in: inverting a truncated
+  // law twice for each factor of every report would be most of the report's cost).
+  results::Factor factor_record(int k, int size_class, bool class_sum,
+                                bool with_fitted = true) const;
   static results::Factor::Fitted fitted_values(const FACTOR& f);
   static results::Moments moments_record(const MOMENTS& m, const Shape& shape);
   results::Simulated simulated_record(const SimulatedPercentiles& sim) const;

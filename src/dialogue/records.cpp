@@ -22,7 +22,8 @@ results::RegionId Program::region_id(int region) const {
 
 // The law of the factor over its scale S, brought to the factor's own units:
 // X = S TAU +- exp(XMU + ln S + SIGMA Z), or X = S XMU + S SIGMA Z.
-results::Factor Program::factor_record(int k, int size_class, bool class_sum) const {
+results::Factor Program::factor_record(int k, int size_class, bool class_sum,
+                                       bool with_fitted) const {
   const FACTOR& f = st_.factor[k - 1];
   results::Factor r;
   r.region = region_id();
@@ -65,7 +66,7 @@ results::Factor Program::factor_record(int k, int size_class, bool class_sum) co
       }
       break;
   }
-  if (f.FLAW.LTYPE >= -1 && f.FLAW.LTYPE <= 1) r.fitted = fitted_values(f);
+  if (with_fitted && f.FLAW.LTYPE >= -1 && f.FLAW.LTYPE <= 1) r.fitted = fitted_values(f);
   r.truncated = f.ISHOWN == 1;
   r.truncation_applied = f.ITRC == 1;
   if (r.truncated) {

@@ -27,7 +27,7 @@ void Program::report() {
   st_.NREPORT = st_.NREPORT + 1;
   r.number = st_.NREPORT;
   r.region = region_id();
-  for (int k = 0; k < 4; ++k) r.factors[k] = factor_record(k + 1, 0, false);
+  for (int k = 0; k < 4; ++k) r.factors[k] = factor_record(k + 1, 0, false, false);
   for (const std::vector<results::Factor>& entry : st_.ENTRIES) {
     r.entries.insert(r.entries.end(), entry.begin(), entry.end());
   }
