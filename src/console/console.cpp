@@ -1,6 +1,8 @@
 // Console output: write statements, records, the open-line rule and the closing texts.
 #include "console/console.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <istream>
@@ -186,6 +188,20 @@ void Console::check_stop() const {
   if (signal != 0) throw Interrupted(signal);
 }
 
+// The monotonic clock to a few milliseconds, which is all the flush once a second needs: on
+// Linux the kernel's coarse clock, read without a system call and without the hardware
+// clock that a precise reading takes (read for every record, that was a tenth of the
+// console's time on a virtual machine).
+std::chrono::nanoseconds Console::coarse_now() {
+#if defined(__linux__)
+  timespec t{};
+  if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &t) == 0) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+#endif
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 void Console::send_record(std::string_view columns) {
   check_stop();
   if (retry_) prompt_.emplace_back(columns);
@@ -194,7 +210,7 @@ void Console::send_record(std::string_view columns) {
   line_open_ = true;
   spill();
   // A session whose reads never wait (a script) still reaches its file as it goes.
-  if (std::chrono::steady_clock::now() - flushed_ >= std::chrono::seconds(1)) flush();
+  if (coarse_now() - flushed_ >= std::chrono::seconds(1)) flush();
 }
 
 void Console::end_open_line() {
@@ -234,7 +250,7 @@ void Console::flush() {
     buffer_.clear();
   }
   out_.flush();
-  flushed_ = std::chrono::steady_clock::now();
+  flushed_ = coarse_now();
   if (!out_) throw OutputFailure(OutputFailure::Stream::Output, errno);
 }
 

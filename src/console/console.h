@@ -217,7 +217,8 @@ class Console {
   bool retry_;
   std::ostream* save_;
   const std::atomic<int>* stop_;
-  std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
+  static std::chrono::nanoseconds coarse_now();
+  std::chrono::nanoseconds flushed_ = coarse_now();
   bool line_open_ = false;
   std::string buffer_;  // output not yet written to out_
   std::string line_;    // the input line last read

@@ -67,9 +67,10 @@ class Program {
   // The records of the results.
   results::RegionId region_id(int region) const;
   results::RegionId region_id() const { return region_id(st_.NREG); }
-  // With the fitted law's own values at the points (an entry's record) or without (a
-  // report's summary of its factors, which no writer shows them in: inverting a truncated
-  // law twice for each factor of every report would be most of the report's cost).
+  // With the fitted law's own values at the points (an entry's record, when a writer of
+  // files receives it) or without (a report's summary of its factors, which no writer shows
+  // them in, and every record of a session on the console alone): inverting a truncated law
+  // twice for each factor is most of the cost of an entry or a report.
   results::Factor factor_record(int k, int size_class, bool class_sum,
                                 bool with_fitted = true) const;
   static results::Factor::Fitted fitted_values(const FACTOR& f);

@@ -120,7 +120,8 @@ results::Simulated Program::simulated_record(const SimulatedPercentiles& sim) co
 // The records of a pooled task (each assessor's entry and the pool) are one entry: the first
 // of them begins it.
 void Program::emit_factor(int k, int size_class, bool class_sum, double PNEG, bool out_of_range) {
-  results::Factor r = factor_record(k, size_class, class_sum);
+  // The fitted values are shown by the files' writers only, not on the console.
+  results::Factor r = factor_record(k, size_class, class_sum, writers_.size() > 1);
   if (PNEG >= 0.0) r.prob_negative = PNEG;
   r.out_of_range = out_of_range;
   std::vector<results::Factor>& entry = st_.ENTRIES[k - 1];
