@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -139,6 +140,29 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Two runs taken in turn within every iteration, each first in every other one, so that
+// both times come from the same state of a machine shared with other work: run(second)
+// runs the first (false) or the second (true) and says whether it ended as it should. The
+// seconds of each are added up into `seconds`; false when a run failed (the benchmark is
+// then skipped with `failure`).
+bool side_by_side(benchmark::State& state, bool& second_first, double (&seconds)[2],
+                  const std::function<bool(bool)>& run, const char* failure) {
+  for (auto _ : state) {
+    for (const bool second : {second_first, !second_first}) {
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = run(second);
+      seconds[second ? 1 : 0] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!ok) {
+        state.SkipWithError(failure);
+        return false;
+      }
+    }
+    second_first = !second_first;
+  }
+  return true;
+}
+
 constexpr int kSimulatedRegions = 4;
 constexpr std::string_view kSimulatedTrials = "--simulate=10000000";
 
@@ -180,19 +204,12 @@ void BM_simulated_session(benchmark::State& state) {
   }
   double seconds[2] = {0.0, 0.0};  // console alone, with the files
   bool files_first = false;
-  for (auto _ : state) {
-    for (const bool files : {files_first, !files_first}) {
-      std::size_t bytes = 0;
-      const auto start = std::chrono::steady_clock::now();
-      const bool ok = once(files ? files_args : console_args, bytes);
-      seconds[files ? 1 : 0] +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (!ok || bytes != expected) {
-        state.SkipWithError("the simulated session ended otherwise");
-        return;
-      }
-    }
-    files_first = !files_first;
+  const auto run = [&](bool files) {
+    std::size_t bytes = 0;
+    return once(files ? files_args : console_args, bytes) && bytes == expected;
+  };
+  if (!side_by_side(state, files_first, seconds, run, "the simulated session ended otherwise")) {
+    return;
   }
   state.counters["console_s"] = benchmark::Counter(seconds[0], benchmark::Counter::kAvgIterations);
   state.counters["files_s"] = benchmark::Counter(seconds[1], benchmark::Counter::kAvgIterations);
@@ -362,24 +379,19 @@ void BM_files_session(benchmark::State& state) {
   }
   double seconds[2] = {0.0, 0.0};  // the floor, the files session
   static bool files_first = false;
-  for (auto _ : state) {
-    for (const bool files : {files_first, !files_first}) {
-      std::size_t bytes = 0;
-      const auto start = std::chrono::steady_clock::now();
-      bool ok = once(files ? files_args : console_args, bytes);
-      if (!files) {
-        for (const auto& [name, bytes] : capture.files) {
-          ok = write_replacing(dir.path(), name, bytes) && ok;
-        }
-      }
-      seconds[files ? 1 : 0] +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (!ok || bytes != capture.console_bytes) {
-        state.SkipWithError("the files session or its floor ended otherwise");
-        return;
+  const auto run = [&](bool files) {
+    std::size_t bytes = 0;
+    bool ok = once(files ? files_args : console_args, bytes);
+    if (!files) {
+      for (const auto& [name, content] : capture.files) {
+        ok = write_replacing(dir.path(), name, content) && ok;
       }
     }
-    files_first = !files_first;
+    return ok && bytes == capture.console_bytes;
+  };
+  if (!side_by_side(state, files_first, seconds, run,
+                    "the files session or its floor ended otherwise")) {
+    return;
   }
   state.counters["floor_s"] = benchmark::Counter(seconds[0], benchmark::Counter::kAvgIterations);
   state.counters["files_s"] = benchmark::Counter(seconds[1], benchmark::Counter::kAvgIterations);
