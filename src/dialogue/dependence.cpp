@@ -57,10 +57,12 @@ void Program::close_simulated_region() {
   const auto& fa = st_.factor;
   const std::array<SIMFAC, 4> factors{fa[0].simfac(), fa[1].simfac(), fa[2].simfac(),
                                       fa[3].simfac()};
-  // The grid comes from trials of its own, on the simulation's threads, without a progress
-  // line of its own.
+  // The grid comes from trials of its own, on the run's crew, without a progress line of
+  // its own.
+  if (!crew_) crew_ = std::make_unique<Crew>(thread_count(settings_.threads));
   SimulationOptions options;
   options.threads = settings_.threads;
+  options.crew = crew_.get();
   st_.CLOSEDQ.push_back(region_grid(factors, PO, grid_trials(settings_.trials),
                                     grid_seed(settings_.seed, st_.CLOSEDQ.size()), options));
 }
