@@ -140,6 +140,20 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole program on the session `input` with the command line `args`, the console into
+// a sink whose bytes are counted into `bytes`; whether it ended with status 0 and printed
+// nothing on its error stream.
+bool run_program(const std::string& input, const std::vector<std::string_view>& args,
+                 std::size_t& bytes) {
+  const Settings base;
+  std::istringstream in(input);
+  Sink sink, err_sink;
+  std::ostream out(&sink), err(&err_sink);
+  const int status = main_program(args, base, in, out, err);
+  bytes = sink.bytes();
+  return status == 0 && err_sink.bytes() == 0;
+}
+
 // Two runs taken in turn within every iteration, each first in every other one, so that
 // both times come from the same state of a machine shared with other work: run(second)
 // runs the first (false) or the second (true) and says whether it ended as it should. The
@@ -181,14 +195,8 @@ void BM_simulated_session(benchmark::State& state) {
   const std::string html = "--html=" + (dir.path() / "session.html").string();
   const std::vector<std::string_view> console_args{kSimulatedTrials};
   const std::vector<std::string_view> files_args{kSimulatedTrials, csv, html};
-  const Settings base;
   const auto once = [&](const std::vector<std::string_view>& args, std::size_t& bytes) {
-    std::istringstream in(input);
-    Sink sink, err_sink;
-    std::ostream out(&sink), err(&err_sink);
-    const int status = main_program(args, base, in, out, err);
-    bytes = sink.bytes();
-    return status == 0 && err_sink.bytes() == 0;
+    return run_program(input, args, bytes);
   };
   std::size_t expected = 0, with_files = 0;
   if (!once(console_args, expected) || !once(files_args, with_files) ||
@@ -315,14 +323,8 @@ void BM_files_session(benchmark::State& state) {
   const std::string html = "--html=" + (dir.path() / "session.html").string();
   const std::vector<std::string_view> console_args{};
   const std::vector<std::string_view> files_args{csv, html};
-  const Settings base;
   const auto once = [&](const std::vector<std::string_view>& args, std::size_t& bytes) {
-    std::istringstream in(input);
-    Sink sink, err_sink;
-    std::ostream out(&sink), err(&err_sink);
-    const int status = main_program(args, base, in, out, err);
-    bytes = sink.bytes();
-    return status == 0 && err_sink.bytes() == 0;
+    return run_program(input, args, bytes);
   };
   static const FilesCapture capture = [&] {
     FilesCapture c;
