@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -49,8 +50,12 @@ double slope_through(const std::vector<double>& P, const std::vector<double>& X,
 }
 
 // Sorts v ascending in the total order of order_key, on the crew: the values are dealt to
-// 256 buckets between splitters taken from a regular sample, chunk by chunk, and the
-// buckets are sorted each on its own.
+// 256 buckets between splitters taken from a regular sample, and the buckets are sorted
+// each on its own. So that the sort needs no second array as long as v, the buckets are
+// taken in groups of about a quarter of the values, from the top down: each chunk of the
+// values not yet placed moves its keys of the group out, bucket by bucket, and closes its
+// other values up towards its front; the chunks then close up towards the front of v, the
+// group's buckets are sorted, and its values are written into the places left at the back.
 void sort_values(std::vector<double>& v, CrewInUse& crew) {
   const std::size_t M = v.size();
   const auto by_key = [](double a, double b) { return order_key(a) < order_key(b); };
@@ -58,48 +63,89 @@ void sort_values(std::vector<double>& v, CrewInUse& crew) {
     std::sort(v.begin(), v.end(), by_key);
     return;
   }
-  constexpr std::size_t kBuckets = 256, kChunks = 64, kEvery = 64;
+  constexpr std::size_t kBuckets = 256, kChunks = 64, kEvery = 64, kGroups = 4;
   std::vector<std::uint64_t> sample;
   for (std::size_t i = 0; i < M; i += kEvery) sample.push_back(order_key(v[i]));
   std::sort(sample.begin(), sample.end());
   std::vector<std::uint64_t> split(kBuckets - 1);
   for (std::size_t b = 0; b + 1 < kBuckets; ++b) split[b] = sample[(b + 1) * sample.size() / kBuckets];
-  const auto chunk = [M](std::size_t c) { return c * M / kChunks; };
 
+  // Chunk c holds the values v[from[c], from[c] + size[c]) not yet placed.
+  std::vector<std::size_t> from(kChunks), size(kChunks);
+  for (std::size_t c = 0; c < kChunks; ++c) {
+    from[c] = c * M / kChunks;
+    size[c] = (c + 1) * M / kChunks - from[c];
+  }
   std::vector<std::uint8_t> bucket(M);
-  std::vector<std::uint64_t> count(kChunks * kBuckets, 0);
+  std::vector<std::uint64_t> count(kChunks * kBuckets, 0);  // of each chunk, by bucket
   crew.run(kChunks, [&](unsigned, std::uint64_t c) {
     std::uint64_t* n = &count[c * kBuckets];
-    for (std::size_t i = chunk(c); i < chunk(c + 1); ++i) {
+    for (std::size_t i = from[c]; i < from[c] + size[c]; ++i) {
       const auto b = std::upper_bound(split.begin(), split.end(), order_key(v[i])) - split.begin();
       bucket[i] = static_cast<std::uint8_t>(b);
       ++n[b];
     }
   });
-  // Bucket by bucket, chunk by chunk: where each chunk's values of each bucket go.
-  std::vector<std::uint64_t> start(kBuckets + 1, 0);
-  std::uint64_t at = 0;
-  for (std::size_t b = 0; b < kBuckets; ++b) {
-    start[b] = at;
-    for (std::size_t c = 0; c < kChunks; ++c) {
-      const std::uint64_t n = count[c * kBuckets + b];
-      count[c * kBuckets + b] = at;
-      at += n;
-    }
+  std::vector<std::uint64_t> total(kBuckets, 0);
+  for (std::size_t c = 0; c < kChunks; ++c) {
+    for (std::size_t b = 0; b < kBuckets; ++b) total[b] += count[c * kBuckets + b];
   }
-  start[kBuckets] = at;
-  std::vector<std::uint64_t> out(M);
-  crew.run(kChunks, [&](unsigned, std::uint64_t c) {
-    std::uint64_t* next = &count[c * kBuckets];
-    for (std::size_t i = chunk(c); i < chunk(c + 1); ++i) out[next[bucket[i]]++] = order_key(v[i]);
-  });
-  crew.run(kBuckets, [&](unsigned, std::uint64_t b) {
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(start[b]),
-              out.begin() + static_cast<std::ptrdiff_t>(start[b + 1]));
-  });
-  crew.run(kChunks, [&](unsigned, std::uint64_t c) {
-    for (std::size_t i = chunk(c); i < chunk(c + 1); ++i) v[i] = key_value(out[i]);
-  });
+  std::vector<std::uint64_t> keys, start(kBuckets + 1, 0), next(kChunks * kBuckets, 0);
+  std::vector<std::size_t> kept(kChunks);
+  std::size_t front = M;  // v[0, front) holds the values not yet placed
+  for (std::size_t top = kBuckets; top > 0;) {
+    // The group: buckets [low, top), at least one, about M / kGroups values; where each
+    // chunk's keys of each of its buckets go among the group's keys.
+    std::size_t low = top - 1;
+    std::uint64_t group = total[low];
+    while (low > 0 && group + total[low - 1] <= M / kGroups) group += total[--low];
+    std::uint64_t at = 0;
+    for (std::size_t b = low; b < top; ++b) {
+      start[b] = at;
+      for (std::size_t c = 0; c < kChunks; ++c) {
+        next[c * kBuckets + b] = at;
+        at += count[c * kBuckets + b];
+      }
+    }
+    start[top] = at;
+    keys.resize(static_cast<std::size_t>(group));
+    crew.run(kChunks, [&](unsigned, std::uint64_t c) {
+      std::uint64_t* to = &next[c * kBuckets];
+      std::size_t w = from[c];
+      for (std::size_t i = from[c]; i < from[c] + size[c]; ++i) {
+        const std::uint8_t b = bucket[i];
+        if (b >= low) {
+          keys[static_cast<std::size_t>(to[b]++)] = order_key(v[i]);
+        } else {
+          v[w] = v[i];
+          bucket[w] = b;
+          ++w;
+        }
+      }
+      kept[c] = w - from[c];
+    });
+    // The chunks closed up, in order: each moves towards the front only.
+    std::size_t end = 0;
+    for (std::size_t c = 0; c < kChunks; ++c) {
+      std::memmove(v.data() + end, v.data() + from[c], kept[c] * sizeof(double));
+      std::memmove(bucket.data() + end, bucket.data() + from[c], kept[c]);
+      from[c] = end;
+      size[c] = kept[c];
+      end += kept[c];
+    }
+    front = end;
+    crew.run(top - low, [&](unsigned, std::uint64_t j) {
+      const std::size_t b = low + static_cast<std::size_t>(j);
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start[b]),
+                keys.begin() + static_cast<std::ptrdiff_t>(start[b + 1]));
+    });
+    crew.run(kChunks, [&](unsigned, std::uint64_t c) {
+      for (std::size_t i = c * keys.size() / kChunks; i < (c + 1) * keys.size() / kChunks; ++i) {
+        v[front + i] = key_value(keys[i]);
+      }
+    });
+    top = low;
+  }
 }
 
 }  // namespace
