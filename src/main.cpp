@@ -13,11 +13,12 @@
 #include "dialogue/interrupt.h"
 
 int main(int argc, char** argv) {
-  // One heap for all the simulation's threads: each allocates a few large buffers per
-  // simulation (its trials' windows, a grid's arrays), which separate heaps per thread keep
-  // resident after they are freed, one set per heap; shared, the next simulation reuses
-  // them. The threads allocate once per simulation, not per trial, so they do not contend.
-  mallopt(M_ARENA_MAX, 1);
+  // Large buffers (a simulation's windows, a grid's arrays, some hundreds of KiB and more)
+  // are mapped on their own and given back to the system when freed, whichever thread's
+  // heap they came from: a fixed threshold, where glibc's own would rise after the first
+  // such buffer is freed and later ones would stay resident, one set per heap. Each thread
+  // keeps its heap for the many small blocks of a report's section drawn on it.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   std::ios::sync_with_stdio(false);
   endow::install_stop_handlers();
   const std::atomic<int>* stop = &endow::stop_flag();
