@@ -59,10 +59,9 @@ void Program::close_simulated_region() {
                                       fa[3].simfac()};
   // The grid comes from trials of its own, on the run's crew, without a progress line of
   // its own.
-  if (!crew_) crew_ = std::make_unique<Crew>(thread_count(settings_.threads));
   SimulationOptions options;
   options.threads = settings_.threads;
-  options.crew = crew_.get();
+  options.crew = &crew();
   st_.CLOSEDQ.push_back(region_grid(factors, PO, grid_trials(settings_.trials),
                                     grid_seed(settings_.seed, st_.CLOSEDQ.size()), options));
 }

@@ -74,6 +74,23 @@ Program::Program(Console& con, const Settings& settings, std::vector<results::Si
     : con_(con), settings_(settings), console_(con), err_(err) {
   writers_.push_back(&console_);
   writers_.insert(writers_.end(), sinks.begin(), sinks.end());
+  // The writers of files render on the run's crew, started when they first ask for it.
+  results::Helpers helpers;
+  helpers.count = thread_count(settings_.threads);
+  helpers.run = [this](std::size_t tasks, const std::function<void(std::size_t)>& task) {
+    crew().run(tasks, [&task](unsigned, std::uint64_t i) { task(static_cast<std::size_t>(i)); });
+  };
+  for (results::Sink* writer : sinks) writer->lend(helpers);
+}
+
+// The crew goes with the program: the writers finish on the calling thread.
+Program::~Program() {
+  for (results::Sink* writer : writers_) writer->lend({});
+}
+
+Crew& Program::crew() const {
+  if (!crew_) crew_ = std::make_unique<Crew>(thread_count(settings_.threads));
+  return *crew_;
 }
 
 void Program::startup() {

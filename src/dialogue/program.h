@@ -25,6 +25,9 @@ class Program {
   // a long simulation shows its progress when settings.progress asks for it.
   Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks = {},
           std::ostream* err = nullptr);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
   // Start-up, then tasks until S. Returns the exit status of the stop (0); input errors
   // propagate as ConsoleError.
@@ -97,7 +100,9 @@ class Program {
   std::vector<results::Sink*> writers_;
   std::ostream* err_;
   ProgramState st_;
-  // The threads every simulation of the run works on, started with the first one.
+  // The threads every simulation of the run works on, and the writers of files render on,
+  // started when first asked for.
+  Crew& crew() const;
   mutable std::unique_ptr<Crew> crew_;
 };
 

@@ -130,10 +130,9 @@ SimulatedPercentiles Program::simulate() const {
 // the simulation stops when the run is interrupted, and it runs on the run's one crew.
 SimulationOptions Program::simulation_options() const {
   con_.flush();
-  if (!crew_) crew_ = std::make_unique<Crew>(thread_count(settings_.threads));
   SimulationOptions options;
   options.threads = settings_.threads;
-  options.crew = crew_.get();
+  options.crew = &crew();
   options.stop = settings_.stop;
   if (settings_.progress && err_ != nullptr) {
     // The line is erased when the last copy of the callback goes, after the simulation.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -537,10 +538,60 @@ void HtmlWriter::report(const Report& r) {
   const int earlier = reports_by_region_[r.region.number]++;
   e.chart = "region-" + std::to_string(r.region.number);
   if (earlier > 0) e.chart += "-" + std::to_string(earlier + 1);
-  sections_.push_back(spool_.write(report_section(e, reports_.size() + 1)));
   const bool sim = r.simulated_figures.has_value();
-  reports_.push_back(Digest{r.region, r.number, sim,
-                            sim ? r.simulated_figures->unconditional : r.pearson_figures.unconditional});
+  Digest d{r.region, r.number, sim,
+           sim ? r.simulated_figures->unconditional : r.pearson_figures.unconditional};
+  const auto last = std::find_if(last_reports_.begin(), last_reports_.end(),
+                                 [&](const Digest& o) { return o.region.number == r.region.number; });
+  if (last == last_reports_.end()) {
+    last_reports_.push_back(std::move(d));
+  } else {
+    *last = std::move(d);
+  }
+  const auto same = [&](const RegionId& id) {
+    return id.number == r.region.number && id.name == r.region.name;
+  };
+  std::size_t place = report_regions_.empty() ? 0 : report_regions_.back();
+  if (regions_.empty() || !same(regions_[place])) {
+    place = static_cast<std::size_t>(std::find_if(regions_.begin(), regions_.end(), same) - regions_.begin());
+    if (place == regions_.size()) regions_.push_back(r.region);
+  }
+  report_regions_.push_back(static_cast<std::uint32_t>(place));
+  pending_.push_back(Pending{std::move(e), report_regions_.size(), {}, {}});
+  // A report a thread in each batch: a batch holds its reports and their sections, some
+  // tens of KiB each, and the session's peak memory grows with it.
+  if (pending_.size() >= std::max<std::size_t>(2, helpers_.count)) render_pending();
+}
+
+// The sections of the reports held, drawn on the lent threads when there are any (each
+// report's section and charts depend on that report alone), then spooled in their order.
+void HtmlWriter::render_pending() {
+  if (pending_.empty()) return;
+  std::vector<std::exception_ptr> failed(pending_.size());
+  const auto draw = [&](std::size_t i) {
+    Pending& p = pending_[i];
+    try {
+      p.section = report_section(p.entry, p.number, p.drawn);
+    } catch (...) {
+      failed[i] = std::current_exception();
+    }
+  };
+  if (helpers_.run && pending_.size() > 1) {
+    helpers_.run(pending_.size(), draw);
+  } else {
+    for (std::size_t i = 0; i < pending_.size(); ++i) draw(i);
+  }
+  for (const std::exception_ptr& f : failed) {
+    if (f) {
+      pending_.clear();
+      std::rethrow_exception(f);
+    }
+  }
+  for (Pending& p : pending_) {
+    spool_charts(p.drawn);
+    sections_.push_back(spool_.write(p.section));
+  }
+  pending_.clear();
 }
 
 void HtmlWriter::total(const Total& t) { totals_.push_back(t); }
@@ -549,17 +600,23 @@ std::string HtmlWriter::chart_file(const std::string& chart) const {
   return base_name(chart_file_name(file_.path(), chart));
 }
 
-std::string HtmlWriter::chart_figure(const std::string& chart, const std::string& svg,
-                                     const std::string& caption, bool wide) {
-  charts_.push_back(Chart{spool_.write(chart), spool_.write(svg)});
-  return figure(svg, chart_file(chart), caption, wide);
+std::string HtmlWriter::chart_figure(Drawn& drawn, const std::string& chart, std::string svg,
+                                     const std::string& caption, bool wide) const {
+  std::string s = figure(svg, chart_file(chart), caption, wide);
+  drawn.emplace_back(chart, std::move(svg));
+  return s;
+}
+
+void HtmlWriter::spool_charts(Drawn& drawn) {
+  for (auto& [name, svg] : drawn) charts_.push_back(Chart{spool_.write(name), spool_.write(svg)});
+  drawn.clear();
 }
 
 std::string HtmlWriter::page() {
+  render_pending();
   std::string s = head() + contents() + summary_section();
-  const std::size_t charts = charts_.size();
-  for (std::size_t i = 0; i < totals_.size(); ++i) s += totals_section(totals_[i], i + 1);
-  charts_.resize(charts);  // the totals' charts are spooled again at finish()
+  Drawn drawn;  // the totals' charts are drawn again at finish()
+  for (std::size_t i = 0; i < totals_.size(); ++i) s += totals_section(totals_[i], i + 1, drawn);
   for (const Spool::Piece& section : sections_) s += spool_.read(section);
   return s + run_section() + "</body>\n</html>\n";
 }
@@ -584,9 +641,9 @@ std::string HtmlWriter::contents() const {
   for (std::size_t i = 0; i < totals_.size(); ++i) {
     s += "<li><a href=\"#totals-" + std::to_string(i + 1) + "\">Totals</a></li>";
   }
-  for (std::size_t i = 0; i < reports_.size(); ++i) {
+  for (std::size_t i = 0; i < report_regions_.size(); ++i) {
     s += "<li><a href=\"#report-" + std::to_string(i + 1) + "\">" +
-         escaped(region_text(reports_[i].region)) + "</a></li>";
+         escaped(region_text(regions_[report_regions_[i]])) + "</a></li>";
   }
   s += "<li><a href=\"#run\">The run</a></li></ol></nav>\n";
   return s;
@@ -622,15 +679,9 @@ std::string HtmlWriter::summary_section() const {
   // The regions reported that the total does not hold (all of them, without a total), each
   // as last reported, in the order of their first reports.
   std::vector<const Digest*> others;
-  for (const Digest& e : reports_) {
-    const int number = e.region.number;
-    if (std::find(regions.begin(), regions.end(), number) != regions.end()) continue;
-    const auto same = std::find_if(others.begin(), others.end(),
-                                   [&](const Digest* o) { return o->region.number == number; });
-    if (same == others.end()) {
+  for (const Digest& e : last_reports_) {
+    if (std::find(regions.begin(), regions.end(), e.region.number) == regions.end()) {
       others.push_back(&e);
-    } else {
-      *same = &e;
     }
   }
   for (const Digest* r : others) {
@@ -682,13 +733,13 @@ std::string HtmlWriter::summary_section() const {
   return s + "</section>\n";
 }
 
-std::string HtmlWriter::totals_section(const Total& t, std::size_t n) {
+std::string HtmlWriter::totals_section(const Total& t, std::size_t n, Drawn& drawn) const {
   std::string s = "<section class=\"totals\" id=\"totals-" + std::to_string(n) + "\">\n";
   s += "<h2>Totals of " + std::to_string(t.regions.size()) + " regions</h2>\n";
   s += close_note(t);
   s += totals_figures_table(t);
   s += "<div class=\"charts\">";
-  s += chart_figure(totals_name(n), exceedance_svg(totals_chart(t)),
+  s += chart_figure(drawn, totals_name(n), exceedance_svg(totals_chart(t)),
               "The chance of at least x tons of the total: one curve per dependence, each "
               "with its chance of any endowment as a dotted line; the mean (the same under "
               "every dependence) dashed.",
@@ -860,7 +911,7 @@ std::string HtmlWriter::totals_percentiles_table(const Total& t) {
   return s + ".</caption></table>\n";
 }
 
-std::string HtmlWriter::report_section(const Entry& e, std::size_t n) {
+std::string HtmlWriter::report_section(const Entry& e, std::size_t n, Drawn& drawn) const {
   const Report& r = e.report;
   const bool sim = r.simulated && r.simulated_figures;
   std::string s;
@@ -869,22 +920,22 @@ std::string HtmlWriter::report_section(const Entry& e, std::size_t n) {
   s += "<h2>" + region_heading(r.region) + "</h2>\n";
   s += report_figures(r);
   s += "<div class=\"charts\">";
-  s += chart_figure(e.chart, exceedance_svg(region_chart(r)),
+  s += chart_figure(drawn, e.chart, exceedance_svg(region_chart(r)),
               "The chance of at least x tons (unconditional): " +
                   std::string(sim ? "simulated, the Pearson approximation dashed"
                                   : "the Pearson approximation") +
                   "; dotted, the chance of any endowment 1 − P(0); the mean dashed.",
               true);
   if (sim && r.simulated->log_density) {
-    s += chart_figure(density_name(e.chart), density_svg(density_chart(r)),
+    s += chart_figure(drawn, density_name(e.chart), density_svg(density_chart(r)),
                 "The simulated density of log10 of the endowment where it is positive, scaled "
                 "by the chance of occurrence: its area is the chance of any endowment.");
   }
-  s += sensitivity_part(e);
+  s += sensitivity_part(e, drawn);
   s += not_judged_note(r);
   s += factors_table(r);
   s += laws_table(r);
-  s += assessors_part(e);
+  s += assessors_part(e, drawn);
   s += "<div class=\"row\"><div>";
   s += moments_table(r);
   s += "</div><div>";
@@ -1098,7 +1149,7 @@ std::string HtmlWriter::not_judged_note(const Report& r) {
 
 // For each factor of several assessors, their laws' cumulative curves and the pool's, with
 // the points each assessor entered.
-std::string HtmlWriter::assessors_part(const Entry& e) {
+std::string HtmlWriter::assessors_part(const Entry& e, Drawn& drawn) const {
   const Report& r = e.report;
   std::string s;
   for (const Factor& pool : r.entries) {
@@ -1129,7 +1180,7 @@ std::string HtmlWriter::assessors_part(const Entry& e) {
             std::vector<double>(kCurveLevels.begin(), kCurveLevels.end())};
     p.width = 4.5;
     c.curves.push_back(std::move(p));
-    s += chart_figure(assessors_name(e.chart, pool.input), exceedance_svg(c),
+    s += chart_figure(drawn, assessors_name(e.chart, pool.input), exceedance_svg(c),
                       "The cumulative curves of the assessors' laws of " + escaped(label) +
                           " and of their pool (thick); the points each assessor entered "
                           "marked by their number, the mode at its law's probability.");
@@ -1198,13 +1249,13 @@ std::string HtmlWriter::percentiles_table(const Report& r) {
 
 // The swing of the mean as each factor moves, and the variance shares (when asked), side
 // by side, each sorted, closing the region's charts.
-std::string HtmlWriter::sensitivity_part(const Entry& e) {
+std::string HtmlWriter::sensitivity_part(const Entry& e, Drawn& drawn) const {
   const Report& r = e.report;
   std::string s = "<div class=\"side\">";
-  s += chart_figure(swings_name(e.chart), tornado_svg(swings_chart(r)),
+  s += chart_figure(drawn, swings_name(e.chart), tornado_svg(swings_chart(r)),
               "The mean of E, each factor at its lower or upper point, the rest at their means.");
   if (r.shares) {
-    s += chart_figure(shares_name(e.chart), bar_svg(shares_chart(r)),
+    s += chart_figure(drawn, shares_name(e.chart), bar_svg(shares_chart(r)),
                 "The variance share of each input alone, and of their interaction.");
   }
   s += "</div></div>\n";  // the pair, the charts
@@ -1257,9 +1308,12 @@ std::string HtmlWriter::run_section() const {
 void HtmlWriter::finish() {
   if (finished_) return;
   finished_ = true;
-  // The totals' sections first, so that their charts are spooled with the reports'.
+  render_pending();
+  // The totals' sections next, so that their charts are spooled with the reports'.
   std::string totals;
-  for (std::size_t i = 0; i < totals_.size(); ++i) totals += totals_section(totals_[i], i + 1);
+  Drawn drawn;
+  for (std::size_t i = 0; i < totals_.size(); ++i) totals += totals_section(totals_[i], i + 1, drawn);
+  spool_charts(drawn);
   // Each chart is put in place once it is whole, one at a time (a session of many reports
   // has more charts than a process may hold files open); the page follows, so that its
   // captions never name a chart that is not there.

@@ -10,9 +10,10 @@
 // full value in a data-value attribute written as the CSV writes it, and the key of its
 // CSV row in data-key.
 //
-// A report's section and its charts are rendered as the report comes, each chart drawn once,
-// and kept in a temporary file of the run's own (a Spool) with what the summary needs of
-// the report, so that memory does not grow with the reports; the page is written at
+// A report's section and its charts are drawn in batches of reports, one report a thread
+// on the threads the run lends (each section depends on its report alone), each chart drawn
+// once, and kept in a temporary file of the run's own (a Spool), so that memory does not
+// grow with the reports; the summary keeps each region's last figures. The page is written at
 // finish(), the summary first, so a run cut short by an input error still leaves a page of
 // everything reported before it. The charts are also written as SVG files beside the page,
 // named after it (see chart_file_name).
@@ -39,6 +40,7 @@ class HtmlWriter : public Sink {
   void report(const Report& r) override;
   void total(const Total& t) override;
   void interrupted(std::string_view signal) override { interrupted_ = signal; }
+  void lend(const Helpers& helpers) override { helpers_ = helpers; }
   void unmatched_pairs(const UnmatchedPairs& u) override { unmatched_ = u; }
   // Writes the charts, each put in place once it is whole, then the page; one that cannot be
   // created or written throws (FileError, OutputError) and is not put in place, and neither
@@ -66,7 +68,7 @@ class HtmlWriter : public Sink {
     // The names of its charts: "region-1", and that with "-density", "-swings", "-shares".
     std::string chart;
   };
-  // What the summary and the contents keep of a report once its section is spooled: its
+  // What the summary keeps of a region's last report once its section is spooled: its
   // region, its number, and its unconditional figures by the leading method.
   struct Digest {
     RegionId region;
@@ -78,38 +80,58 @@ class HtmlWriter : public Sink {
   struct Chart {
     Spool::Piece name, svg;
   };
+  // The charts a section has drawn, by name, until they are spooled.
+  using Drawn = std::vector<std::pair<std::string, std::string>>;
+  // A report held until its batch is drawn: its place on the page, then its section and
+  // its charts.
+  struct Pending {
+    Entry entry;
+    std::size_t number = 0;
+    std::string section;
+    Drawn drawn;
+  };
+  void render_pending();
+  void spool_charts(Drawn& drawn);
   // The sections of the page, in its order, and their parts.
   std::string head() const;
   std::string contents() const;
   std::string summary_section() const;
-  std::string totals_section(const Total& t, std::size_t n);
+  std::string totals_section(const Total& t, std::size_t n, Drawn& drawn) const;
   static std::string close_note(const Total& t);
   static std::string totals_figures_table(const Total& t);
   static std::string correlation_tables(const Total& t);
   static std::string totals_percentiles_table(const Total& t);
-  std::string report_section(const Entry& e, std::size_t n);
+  std::string report_section(const Entry& e, std::size_t n, Drawn& drawn) const;
   static std::string report_figures(const Report& r);
   static std::string factors_table(const Report& r);
   static std::string laws_table(const Report& r);
   static std::string not_judged_note(const Report& r);
-  std::string assessors_part(const Entry& e);
+  std::string assessors_part(const Entry& e, Drawn& drawn) const;
   static std::string moments_table(const Report& r);
   static std::string percentiles_table(const Report& r);
-  std::string sensitivity_part(const Entry& e);
+  std::string sensitivity_part(const Entry& e, Drawn& drawn) const;
   std::string run_section() const;
   std::string chart_file(const std::string& chart) const;  // its name beside the page
-  // The figure of a chart on the page, its SVG also spooled for the chart's own file.
-  std::string chart_figure(const std::string& chart, const std::string& svg,
-                           const std::string& caption, bool wide = false);
+  // The figure of a chart on the page, its SVG also kept in `drawn` for the chart's own
+  // file.
+  std::string chart_figure(Drawn& drawn, const std::string& chart, std::string svg,
+                           const std::string& caption, bool wide = false) const;
 
   OutputFile file_;
   Run run_;
   Spool spool_;
   // In deques, which grow a block at a time: a vector's growth would hold its old and its
   // new array at once, twice what a session of many reports keeps.
-  std::deque<Digest> reports_;
+  // The contents name each report's region: the regions as reported (a number and a
+  // name), each once, and the place among them of every report's.
+  std::vector<RegionId> regions_;
+  std::deque<std::uint32_t> report_regions_;
+  // The last report of each region, in the order of their first reports.
+  std::vector<Digest> last_reports_;
   std::deque<Spool::Piece> sections_;  // one a report, in order
   std::deque<Chart> charts_;
+  std::vector<Pending> pending_;  // reports not yet drawn, in order
+  Helpers helpers_;
   std::map<int, int> reports_by_region_;  // how many reports each region has had
   std::vector<Total> totals_;
   std::string interrupted_;  // the signal that cut the run short, if one did

@@ -349,10 +349,10 @@ TEST(Files, Table) {
        "endow: cannot write '/dev/full': No space left on device\n", {{"x.csv", kOld}}},
       {"ulimit -f, SIGXFSZ ignored", old({"x.csv", "x.html"}),
        {{"--csv=x.csv", "--html=x.html"}, three, Console::File, 8192, true}, 3,
-       "endow: cannot write 'x.html': File too large\n", {{"x.csv", kOld}, {"x.html", kOld}}},
+       "endow: cannot write 'x.csv': File too large\n", {{"x.csv", kOld}, {"x.html", kOld}}},
       {"ulimit -f, SIGXFSZ as started", old({"x.csv", "x.html"}),
        {{"--csv=x.csv", "--html=x.html"}, three, Console::File, 8192, false}, 3,
-       "endow: cannot write 'x.html': File too large\n", {{"x.csv", kOld}, {"x.html", kOld}}},
+       "endow: cannot write 'x.csv': File too large\n", {{"x.csv", kOld}, {"x.html", kOld}}},
       {"ulimit -f on the page", nullptr, {{"--html=x.html"}, three, Console::File, 16384, false}, 3,
        "endow: cannot write 'x.html': File too large\n", {}},
       // A closed pipe ends the run as an interruption: the files complete, and marked.

@@ -45,7 +45,8 @@ struct Session {
   int status = 0;
   std::string console, err, csv, page;
 
-  Session(const std::string& input, std::vector<std::string> options, const std::string& name) {
+  Session(const std::string& input, std::vector<std::string> options, const std::string& name,
+          const Settings& settings = Settings{}) {
     dir = fs::temp_directory_path() / ("endow_html_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -54,7 +55,7 @@ struct Session {
     const std::vector<std::string_view> args(options.begin(), options.end());
     std::istringstream in(input);
     std::ostringstream out, e;
-    status = main_program(args, Settings{}, in, out, e);
+    status = main_program(args, settings, in, out, e);
     console = out.str();
     err = e.str();
     csv = read_file(dir / "results.csv");
@@ -877,6 +878,54 @@ TEST(HtmlResults, ManyReportsLeaveEveryChart) {
   EXPECT_EQ(charts, 1200u) << "an exceedance chart and a tornado a report";
   EXPECT_NE(s.page.find("id=\"report-600\""), std::string::npos);
   EXPECT_TRUE(s.page.ends_with("</body>\n</html>\n"));
+}
+
+// The sections are drawn a batch of reports at a time, a report a thread: the page, its
+// charts and the CSV are the same bytes on any number of threads, and the sections stand in
+// the order of the reports, each with its own report's numbers (every report of a region
+// has its area entered anew, its lower point 10 more than the last one's).
+TEST(HtmlResults, TheSamePageOnAnyThreads) {
+  std::string input;
+  int report = 0;
+  for (const char* region : {"ONE", "TWO", "THREE"}) {
+    input += std::string("R\n") + region + "\nP\n0.5 0.8 0.9\n";
+    for (int i = 0; i < 7; ++i) input += "A\n" + std::to_string(100 + 10 * report++) + " 250 600\nU\n";
+  }
+  input += "S\n";
+  // The files by name, without the time the run started and the threads it ran on.
+  const auto files = [](const Session& s) {
+    static const std::regex run(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ|run,,threads,,count,\d+|threads <span[^/]*/span>)");
+    std::map<std::string, std::string> out;
+    for (const std::string& name : s.files()) {
+      out[name] = std::regex_replace(read_file(s.dir / name), run, "RUN");
+    }
+    return out;
+  };
+  std::map<std::string, std::string> one;
+  for (const std::uint32_t threads : {1u, 3u, 8u}) {
+    Settings settings;
+    settings.threads = threads;
+    const Session s(input, {}, "threads", settings);
+    ASSERT_EQ(s.status, 0) << s.err;
+    for (int k = 1; k <= report; ++k) {
+      const std::size_t at = s.page.find("id=\"report-" + std::to_string(k) + "\"");
+      ASSERT_NE(at, std::string::npos) << k;
+      const std::size_t end = s.page.find("</section>", at);
+      // The lower point of its area, keyed to the report's region and number.
+      const std::string lower = "data-value=\"" + std::to_string(100 + 10 * (k - 1)) +
+                                "\" data-key=\"" + std::to_string((k - 1) / 7 + 1) + "|" +
+                                std::to_string(k) + "||summary|AREA|x lower|0.05\"";
+      EXPECT_LT(s.page.find(lower, at), end) << "report " << k << " on " << threads << " threads";
+      EXPECT_GT(s.page.find("id=\"report-" + std::to_string(k + 1) + "\""), end) << k;
+    }
+    if (threads == 1) {
+      one = files(s);
+      EXPECT_EQ(one.size(), 2u * report + 3) << "two charts a report, the totals', the page, the CSV";
+    } else {
+      EXPECT_EQ(files(s), one) << threads << " threads";
+    }
+  }
 }
 
 // The pairs file's names that match no region are on the page as on the console: the first
