@@ -135,15 +135,21 @@ void print_session_figures(const Collector& c) {
   // The files session (session_bench.cpp): its time against its floor, side by side in
   // each repetition, and its peak memory as a process against the same without files.
   const std::string reports = "session/files:10000/iterations:1/real_time";
-  const auto files_s = c.counter(reports, "files_s");
-  const auto floor_s = c.counter(reports, "floor_s");
-  const auto files_ratio = c.counter(reports, "ratio", true);
-  if (files_s && floor_s && files_ratio) {
-    std::printf("\nSession of 10,000 reports in process with --csv --html: %.1f ms; its floor (the"
-                " session without files, then the bytes of every file it writes, the CSV, the"
-                " page and the charts, written from memory) %.1f ms\nfiles session / floor"
-                " (median of the repetitions; target: at most 1.5) %.3f  %s\n",
-                *files_s * 1e3, *floor_s * 1e3, *files_ratio, *files_ratio <= 1.5 ? "met" : "MISSED");
+  for (const bool new_files : {false, true}) {
+    const std::string name =
+        new_files ? "session/new_files:10000/iterations:1/real_time" : reports;
+    const auto files_s = c.counter(name, "files_s");
+    const auto floor_s = c.counter(name, "floor_s");
+    const auto files_ratio = c.counter(name, "ratio", true);
+    if (files_s && floor_s && files_ratio) {
+      std::printf("\nSession of 10,000 reports in process with --csv --html, %s: %.1f ms; its"
+                  " floor (the session without files, then the bytes of every file it writes,"
+                  " the CSV, the page and the charts, written from memory) %.1f ms\nfiles"
+                  " session / floor (median of the repetitions; target: at most 1.5) %.3f  %s\n",
+                  new_files ? "every file new" : "every file replacing the last run's",
+                  *files_s * 1e3, *floor_s * 1e3, *files_ratio,
+                  *files_ratio <= 1.5 ? "met" : "MISSED");
+    }
   }
   const auto peak_files = c.counter(reports, "peak_files_kb");
   const auto peak_console = c.counter(reports, "peak_console_kb");

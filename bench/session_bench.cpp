@@ -156,13 +156,16 @@ bool run_program(const std::string& input, const std::vector<std::string_view>& 
 
 // Two runs taken in turn within every iteration, each first in every other one, so that
 // both times come from the same state of a machine shared with other work: run(second)
-// runs the first (false) or the second (true) and says whether it ended as it should. The
-// seconds of each are added up into `seconds`; false when a run failed (the benchmark is
-// then skipped with `failure`).
+// runs the first (false) or the second (true) and says whether it ended as it should;
+// `before`, when given, runs before each of them, outside the time. The seconds of each are
+// added up into `seconds`; false when a run failed (the benchmark is then skipped with
+// `failure`).
 bool side_by_side(benchmark::State& state, bool& second_first, double (&seconds)[2],
-                  const std::function<bool(bool)>& run, const char* failure) {
+                  const std::function<bool(bool)>& run, const char* failure,
+                  const std::function<void()>& before = {}) {
   for (auto _ : state) {
     for (const bool second : {second_first, !second_first}) {
+      if (before) before();  // untimed
       const auto start = std::chrono::steady_clock::now();
       const bool ok = run(second);
       seconds[second ? 1 : 0] +=
@@ -311,8 +314,11 @@ struct FilesCapture {
 
 // The files session and its floor in turn within every iteration (each first in every
 // other one), as BM_simulated_session does. The counters are the seconds of each, their
-// ratio, and the program's peak memory with the files and without them.
-void BM_files_session(benchmark::State& state) {
+// ratio, and the program's peak memory with the files and without them. With `new_files`,
+// each run writes its files anew: the files of the run before are removed first, outside
+// the time; without, each replaces those of the run before, which the file system may
+// still be writing out.
+void BM_files_session(benchmark::State& state, bool new_files) {
   static const std::string input = reports_session(kFilesReports);
   static const TempDir dir;
   if (dir.path().empty()) {
@@ -391,8 +397,15 @@ void BM_files_session(benchmark::State& state) {
     }
     return ok && bytes == capture.console_bytes;
   };
+  const auto remove_files = [&] {
+    for (const auto& [name, content] : capture.files) {
+      std::error_code ignored;
+      std::filesystem::remove(dir.path() / name, ignored);
+    }
+  };
   if (!side_by_side(state, files_first, seconds, run,
-                    "the files session or its floor ended otherwise")) {
+                    "the files session or its floor ended otherwise",
+                    new_files ? std::function<void()>(remove_files) : std::function<void()>())) {
     return;
   }
   state.counters["floor_s"] = benchmark::Counter(seconds[0], benchmark::Counter::kAvgIterations);
@@ -407,10 +420,13 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("session/reports:48", BM_session, reports_session(48));
   benchmark::RegisterBenchmark("session/regions:8", BM_session, regions_session(8));
   benchmark::RegisterBenchmark("session/regions:24", BM_session, regions_session(24));
-  benchmark::RegisterBenchmark("session/files:10000", BM_files_session)
-      ->UseRealTime()
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond);
+  for (const bool new_files : {false, true}) {
+    benchmark::RegisterBenchmark(new_files ? "session/new_files:10000" : "session/files:10000",
+                                 BM_files_session, new_files)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("session/simulated", BM_simulated_session)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
