@@ -47,12 +47,29 @@ namespace {
 
 enum class Kind { New, InPlace, Regular };
 
+// The longest name a file in the folder may have.
+std::size_t name_max(int folder) {
+  const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The permissions the system gives a new file (0644 less the process's file mode creation
+// mask). The program never changes its mask, so it is read once: reading it means setting
+// it, and the moment between the two calls is not repeated for every file.
+mode_t new_file_mode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0644 & ~mask);
+  }();
+  return mode;
+}
+
 // What the name in the folder holds, under the rules of the outputs; throws FileError for
 // a name the rules refuse.
-Kind inspect(int folder, const std::string& name, const std::string& path, struct stat& st) {
+Kind inspect(int folder, std::size_t name_max, const std::string& name, const std::string& path,
+             struct stat& st) {
   const auto error = [&path](const std::string& reason) { return FileError(path, reason); };
-  const long limit = ::fpathconf(folder, _PC_NAME_MAX);
-  const std::size_t name_max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   if (name.size() > name_max) {
     throw error("its name is longer than the " + std::to_string(name_max) +
                 " bytes a file name may have");
@@ -89,7 +106,7 @@ void OutputFile::check(const std::string& path) {
   int folder = open_folder(parts, path);
   try {
     struct stat st {};
-    inspect(folder, parts.name, path, st);
+    inspect(folder, name_max(folder), parts.name, path, st);
   } catch (...) {
     close_fd(folder);
     throw;
@@ -97,15 +114,32 @@ void OutputFile::check(const std::string& path) {
   close_fd(folder);
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+OutputFile::OutputFile(std::string path) : OutputFile(std::move(path), nullptr) {}
+
+OutputFile::OutputFile(std::string path, const OutputFile& beside)
+    : OutputFile(std::move(path), &beside) {}
+
+OutputFile::OutputFile(std::string path, const OutputFile* beside) : path_(std::move(path)) {
   const PathParts parts = split_path(path_);
   name_ = parts.name;
+  if (beside != nullptr && beside->folder_ >= 0) {
+    if (name_.empty() || name_ == "." || name_ == "..") throw FileError(path_, "it is a directory");
+    folder_ = beside->folder_;
+    own_folder_ = false;
+    name_max_ = beside->name_max_;
+  } else {
+    folder_ = open_folder(parts, path_);
+    name_max_ = name_max(folder_);
+  }
+  open();
+}
+
+void OutputFile::open() {
   const auto error = [this](const std::string& reason) { return FileError(path_, reason); };
-  folder_ = open_folder(parts, path_);
   try {
     mode_t mode = 0;
     struct stat st {};
-    switch (inspect(folder_, name_, path_, st)) {
+    switch (inspect(folder_, name_max_, name_, path_, st)) {
       case Kind::InPlace:
         // Written in place; a FIFO waits here for its reader.
         fd_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -123,12 +157,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         mode = st.st_mode & 07777;
         break;
       }
-      case Kind::New: {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0644 & ~mask;
+      case Kind::New:
+        mode = new_file_mode();
         break;
-      }
     }
 
     // The temporary file, locked. A run killed outright leaves its temporary file, unlocked,
@@ -138,8 +169,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     const std::string temp_quoted = "its temporary file '" + temp_ + "'";
     struct stat mine {};
     for (int attempt = 0;; ++attempt) {
+      // Made with the file's own permissions where the mask keeps them (a new file's
+      // always), so that they need not be set again.
       fd_ = ::openat(folder_, temp_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                     0600);
+                     mode & 0777);
       if (fd_ < 0) throw error(cause(errno));
       if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
@@ -158,11 +191,13 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     }
     keep_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (keep_ < 0) throw error("cannot lock " + temp_quoted + ": " + cause(errno));
-    if (mine.st_uid != ::geteuid()) throw error(temp_quoted + " belongs to another user");
+    static const uid_t user = ::geteuid();
+    if (mine.st_uid != user) throw error(temp_quoted + " belongs to another user");
     // A temporary file left by a killed run is emptied; a new one is not truncated, since
     // on ext4 a truncation to zero makes the file's close write it out at once (so that a
     // file replaced by truncation is not lost), a cost every chart would pay.
-    if ((mine.st_size > 0 && ::ftruncate(fd_, 0) != 0) || ::fchmod(fd_, mode) != 0) {
+    if ((mine.st_size > 0 && ::ftruncate(fd_, 0) != 0) ||
+        ((mine.st_mode & 07777) != mode && ::fchmod(fd_, mode) != 0)) {
       throw error(temp_quoted + ": " + cause(errno));
     }
   } catch (...) {
@@ -227,7 +262,8 @@ void OutputFile::release() noexcept {
   close_fd(fd_);
   close_fd(keep_);
   close_fd(target_);
-  close_fd(folder_);
+  if (own_folder_) close_fd(folder_);
+  folder_ = -1;
 }
 
 }  // namespace endow::results

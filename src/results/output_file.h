@@ -52,6 +52,9 @@ class OutputFile {
  public:
   // Opens the output under the rules above; throws FileError.
   explicit OutputFile(std::string path);
+  // The same for a file in the folder of an open one (a chart beside its page), without
+  // opening the folder again: `beside` must stay open as long as this file is written.
+  OutputFile(std::string path, const OutputFile& beside);
   // Aborts the file unless it was committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -84,12 +87,16 @@ class OutputFile {
   static std::string temporary_name(std::string_view name);
 
  private:
+  OutputFile(std::string path, const OutputFile* beside);
+  void open();
   [[noreturn]] void fail(int error);
   void release() noexcept;
 
   std::string path_, name_, temp_;
   std::string failure_;
   int folder_ = -1;  // the folder, for the *at calls (a path longer than PATH_MAX works)
+  bool own_folder_ = true;
+  std::size_t name_max_ = 0;  // the longest name the folder's file system allows
   int fd_ = -1;      // what is written
   int keep_ = -1;    // with a temporary file: the second descriptor that holds its lock
   int target_ = -1;  // the existing file of the name, locked

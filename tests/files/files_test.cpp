@@ -69,6 +69,7 @@ struct Launch {
   bool ignore_xfsz = false;          // started with SIGXFSZ ignored
   bool input_pipe = false;           // standard input a pipe the test writes (see Child)
   bool ignore_pipe = false;          // started with SIGPIPE ignored
+  int mask = -1;                     // the file mode creation mask, -1: the test's own
 };
 
 // The program started in the folder.
@@ -111,6 +112,7 @@ class Child {
         const rlimit r{static_cast<rlim_t>(l.file_limit), static_cast<rlim_t>(l.file_limit)};
         ::setrlimit(RLIMIT_FSIZE, &r);
       }
+      if (l.mask >= 0) ::umask(static_cast<mode_t>(l.mask));
       ::unsetenv("ENDOW_THREADS");
       ::unsetenv("ENDOW_ACCESS_CODE");
       std::vector<std::string> copies = l.args;
@@ -395,6 +397,27 @@ TEST(Files, TheModeOfAnExistingFileStays) {
       EXPECT_EQ(status, 0) << child.err();
       EXPECT_TRUE(read_file(f / "x.csv").starts_with(kCsvHead.substr(1)));
     }
+  }
+}
+
+// A new file, the CSV, the page or a chart, has the permissions the mask leaves of 0644,
+// as one a shell creates; a chart replacing one keeps that one's.
+TEST(Files, NewFilesTakeTheMask) {
+  for (const int mask : {022, 027, 077, 0}) {
+    Folder f("mask");
+    f.write("x-region-1-swings.svg", "old\n");
+    fs::permissions(f / "x-region-1-swings.svg", fs::perms(0604));
+    Launch l{{"--csv=x.csv", "--html=x.html"}, golden("sensitivity")};
+    l.mask = mask;
+    Child child(f, l);
+    ASSERT_EQ(child.finish(), 0) << child.err();
+    char want[8];
+    std::snprintf(want, sizeof want, "-%04o", static_cast<unsigned>(0644 & ~mask));
+    for (const char* name : {"x.csv", "x.html", "x-region-1.svg"}) {
+      EXPECT_EQ(mode_of(f / name), want) << name << " under the mask " << mask;
+    }
+    EXPECT_EQ(mode_of(f / "x-region-1-swings.svg"), "-0604") << mask;
+    EXPECT_NE(read_file(f / "x-region-1-swings.svg"), "old\n");
   }
 }
 
