@@ -564,14 +564,17 @@ void HtmlWriter::report(const Report& r) {
 }
 
 // The sections of the reports held, drawn on the lent threads when there are any (each
-// report's section and charts depend on that report alone), then spooled in their order.
+// report's section and charts depend on that report alone), each spooled by the thread that
+// drew it; the page takes them in their order.
 void HtmlWriter::render_pending() {
   if (pending_.empty()) return;
   std::vector<std::exception_ptr> failed(pending_.size());
   const auto draw = [&](std::size_t i) {
     Pending& p = pending_[i];
     try {
-      p.section = report_section(p.entry, p.number, p.drawn);
+      Drawn drawn;
+      const std::string section = report_section(p.entry, p.number, drawn);
+      p.section = spool_drawn(drawn, section, p.charts);
     } catch (...) {
       failed[i] = std::current_exception();
     }
@@ -587,9 +590,9 @@ void HtmlWriter::render_pending() {
       std::rethrow_exception(f);
     }
   }
-  for (Pending& p : pending_) {
-    spool_charts(p.drawn);
-    sections_.push_back(spool_.write(p.section));
+  for (const Pending& p : pending_) {
+    charts_.insert(charts_.end(), p.charts.begin(), p.charts.end());
+    sections_.push_back(p.section);
   }
   pending_.clear();
 }
@@ -607,9 +610,29 @@ std::string HtmlWriter::chart_figure(Drawn& drawn, const std::string& chart, std
   return s;
 }
 
-void HtmlWriter::spool_charts(Drawn& drawn) {
-  for (auto& [name, svg] : drawn) charts_.push_back(Chart{spool_.write(name), spool_.write(svg)});
+namespace {
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}  // namespace
+
+// Each chart's name, then its file: the XML declaration and the SVG, so that a chart's file
+// is one read and one write at finish().
+Spool::Piece HtmlWriter::spool_drawn(Drawn& drawn, std::string_view section,
+                                     std::vector<Chart>& charts) {
+  std::vector<std::string_view> texts;
+  texts.reserve(3 * drawn.size() + 1);
+  for (const auto& [name, svg] : drawn) {
+    texts.insert(texts.end(), {name, kXmlDeclaration, svg});
+  }
+  texts.push_back(section);
+  std::uint64_t at = spool_.write_together(texts);
+  for (const auto& [name, svg] : drawn) {
+    const Spool::Piece n{at, name.size()};
+    const Spool::Piece file{n.at + n.size, kXmlDeclaration.size() + svg.size()};
+    charts.push_back(Chart{n, file});
+    at = file.at + file.size;
+  }
   drawn.clear();
+  return {at, section.size()};
 }
 
 std::string HtmlWriter::page() {
@@ -1313,14 +1336,17 @@ void HtmlWriter::finish() {
   std::string totals;
   Drawn drawn;
   for (std::size_t i = 0; i < totals_.size(); ++i) totals += totals_section(totals_[i], i + 1, drawn);
-  spool_charts(drawn);
+  std::vector<Chart> totals_charts;
+  spool_drawn(drawn, {}, totals_charts);
+  charts_.insert(charts_.end(), totals_charts.begin(), totals_charts.end());
   // Each chart is put in place once it is whole, one at a time (a session of many reports
   // has more charts than a process may hold files open); the page follows, so that its
   // captions never name a chart that is not there.
   for (const Chart& c : charts_) {
-    OutputFile f(chart_file_name(file_.path(), spool_.read(c.name)));
-    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    spool_.copy(c.svg, f);
+    const std::string both = spool_.read(Spool::Piece{c.name.at, c.name.size + c.file.size});
+    const std::string_view name = std::string_view(both).substr(0, c.name.size);
+    OutputFile f(chart_file_name(file_.path(), name), file_);
+    f.write(std::string_view(both).substr(c.name.size));
     f.commit();
   }
   // Each part written as it is made, so that no two of them are held at once.

@@ -76,22 +76,24 @@ class HtmlWriter : public Sink {
     bool simulated = false;
     Figures figures;
   };
-  // A chart in the spool: its name and its SVG, both kept there.
+  // A chart in the spool: its name, and right after it the bytes of its file.
   struct Chart {
-    Spool::Piece name, svg;
+    Spool::Piece name, file;
   };
   // The charts a section has drawn, by name, until they are spooled.
   using Drawn = std::vector<std::pair<std::string, std::string>>;
-  // A report held until its batch is drawn: its place on the page, then its section and
-  // its charts.
+  // A report held until its batch is drawn: its place on the page, then where its section
+  // and its charts are in the spool.
   struct Pending {
     Entry entry;
     std::size_t number = 0;
-    std::string section;
-    Drawn drawn;
+    Spool::Piece section;
+    std::vector<Chart> charts;
   };
   void render_pending();
-  void spool_charts(Drawn& drawn);
+  // Spools the charts drawn and a section after them as one stretch, from any thread; adds
+  // the charts to `charts` and returns the section's piece.
+  Spool::Piece spool_drawn(Drawn& drawn, std::string_view section, std::vector<Chart>& charts);
   // The sections of the page, in its order, and their parts.
   std::string head() const;
   std::string contents() const;

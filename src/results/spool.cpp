@@ -1,9 +1,11 @@
 #include "results/spool.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,10 +25,11 @@ Spool::Spool(std::string path) : path_(std::move(path)), file_(std::tmpfile()) {
 
 Spool::~Spool() { std::fclose(file_); }
 
-// The file's descriptor is written at its end and read with pread, never moved.
-void Spool::put(std::string_view text) {
+// The file's descriptor is written with pwrite where each text's stretch is and read with
+// pread, never moved.
+void Spool::put(std::string_view text, std::uint64_t at) {
   for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno);
     if (n == 0) fail(EIO);
@@ -35,22 +38,59 @@ void Spool::put(std::string_view text) {
 }
 
 void Spool::flush() {
-  put(buffer_);
+  if (buffer_.empty()) return;
+  put(buffer_, buffer_at_);
   buffer_.clear();
 }
 
 Spool::Piece Spool::write(std::string_view text) {
-  const Piece piece{size_, text.size()};
+  const Piece piece{size_.load(std::memory_order_relaxed), text.size()};
   // A large text (a report's section) goes to the file from where it is, not copied first.
+  // The buffer holds one stretch: a text that does not follow it (write_together() took the
+  // stretch after it) starts another.
   const bool large = text.size() >= kBuffer / 4;
-  if (large || buffer_.size() + text.size() > kBuffer) flush();
+  if (large || buffer_.size() + text.size() > kBuffer || buffer_at_ + buffer_.size() != piece.at) {
+    flush();
+  }
   if (large) {
-    put(text);
+    put(text, piece.at);
   } else {
+    if (buffer_.empty()) buffer_at_ = piece.at;
     buffer_ += text;
   }
-  size_ += text.size();
+  size_.store(piece.at + text.size(), std::memory_order_relaxed);
   return piece;
+}
+
+std::uint64_t Spool::write_together(std::span<const std::string_view> texts) {
+  std::uint64_t size = 0;
+  for (const std::string_view t : texts) size += t.size();
+  const std::uint64_t at = size_.fetch_add(size, std::memory_order_relaxed);
+  // pwritev takes at most IOV_MAX texts a call and may write fewer bytes than asked: the
+  // texts left, the first of them from where the write stopped.
+  std::vector<iovec> left;
+  left.reserve(texts.size());
+  for (const std::string_view t : texts) {
+    if (!t.empty()) left.push_back(iovec{const_cast<char*>(t.data()), t.size()});
+  }
+  std::size_t first = 0;
+  for (std::uint64_t done = 0; done < size;) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    const ssize_t n = ::pwritev(fd_, left.data() + first, count, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    if (n == 0) fail(EIO);
+    done += static_cast<std::uint64_t>(n);
+    for (auto written = static_cast<std::size_t>(n); written > 0;) {
+      iovec& v = left[first];
+      const std::size_t part = std::min(written, v.iov_len);
+      v.iov_base = static_cast<char*>(v.iov_base) + part;
+      v.iov_len -= part;
+      written -= part;
+      if (v.iov_len == 0) ++first;
+    }
+  }
+  return at;
 }
 
 void Spool::read_at(std::uint64_t at, std::size_t size, char* to) {

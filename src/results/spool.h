@@ -4,10 +4,17 @@
 // memory. Small texts are gathered in a buffer and go to the file a chunk at a time;
 // pieces go on to an output by the kernel's copy between files where it can. Every write
 // and read is checked; a failure throws OutputError.
+//
+// Each text takes the next stretch of the file, whatever thread writes it: write_together()
+// may be called from many threads at once (each call takes its stretch first and then
+// writes it where it is), so that the threads that draw the page's sections also spool
+// them. write(), copy() and read() are for one thread, while no write_together() runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +37,10 @@ class Spool {
   Spool& operator=(const Spool&) = delete;
 
   Piece write(std::string_view text);
+  // Writes the texts one after another, by one system call where it can, and returns where
+  // the first begins: each of the others begins where the one before it ends. Safe from
+  // many threads at once.
+  std::uint64_t write_together(std::span<const std::string_view> texts);
   // Writes a piece of the spool to an output, or reads it back.
   void copy(const Piece& piece, OutputFile& to);
   std::string read(const Piece& piece);
@@ -37,7 +48,7 @@ class Spool {
  private:
   // Reads size bytes at `at` into `to`, all of them.
   void read_at(std::uint64_t at, std::size_t size, char* to);
-  void put(std::string_view text);
+  void put(std::string_view text, std::uint64_t at);
   void flush();
   [[noreturn]] void fail(int error) const;
 
@@ -46,8 +57,10 @@ class Spool {
   std::string path_;
   std::FILE* file_ = nullptr;  // only its descriptor is used
   int fd_ = -1;
-  std::uint64_t size_ = 0;     // in the file and in the buffer
-  std::string buffer_;         // what the file does not hold yet, at its end
+  // The end of what is written or taken to be written, in the file and in the buffer.
+  std::atomic<std::uint64_t> size_{0};
+  std::string buffer_;          // what the file does not hold yet, from buffer_at_ on
+  std::uint64_t buffer_at_ = 0;
 };
 
 }  // namespace endow::results
