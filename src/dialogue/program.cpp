@@ -69,28 +69,19 @@ constexpr std::array<double, kFactors> kCeilings{1.0e20, 1.0, 1.0e20, 100.0, 1.0
 
 }  // namespace
 
-Program::Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks,
-                 std::ostream* err)
-    : con_(con), settings_(settings), console_(con), err_(err) {
-  writers_.push_back(&console_);
+Program::Program(Console& con, const Settings& settings, LazyCrew& crew,
+                 std::vector<results::Sink*> sinks, std::ostream* err)
+    : con_(con), settings_(settings), console_(con), writers_{&console_}, err_(err), crew_(crew) {
   writers_.insert(writers_.end(), sinks.begin(), sinks.end());
   // The writers of files render on the run's crew, started when they first ask for it.
   results::Helpers helpers;
-  helpers.count = thread_count(settings_.threads);
-  helpers.run = [this](std::size_t tasks, const std::function<void(std::size_t)>& task) {
-    crew().run(tasks, [&task](unsigned, std::uint64_t i) { task(static_cast<std::size_t>(i)); });
+  helpers.count = crew.threads();
+  helpers.run = [&crew](std::size_t tasks, const std::function<void(unsigned, std::size_t)>& task) {
+    crew.get().run(tasks, [&task](unsigned thread, std::uint64_t i) {
+      task(thread, static_cast<std::size_t>(i));
+    });
   };
   for (results::Sink* writer : sinks) writer->lend(helpers);
-}
-
-// The crew goes with the program: the writers finish on the calling thread.
-Program::~Program() {
-  for (results::Sink* writer : writers_) writer->lend({});
-}
-
-Crew& Program::crew() const {
-  if (!crew_) crew_ = std::make_unique<Crew>(thread_count(settings_.threads));
-  return *crew_;
 }
 
 void Program::startup() {

@@ -22,10 +22,10 @@ namespace endow {
 class Program {
  public:
   // The writers of results receive every record of the session as it is made; err is where
-  // a long simulation shows its progress when settings.progress asks for it.
-  Program(Console& con, const Settings& settings, std::vector<results::Sink*> sinks = {},
-          std::ostream* err = nullptr);
-  ~Program();
+  // a long simulation shows its progress when settings.progress asks for it. The crew is
+  // the run's: the simulations run on it, and the writers are lent it to render on.
+  Program(Console& con, const Settings& settings, LazyCrew& crew,
+          std::vector<results::Sink*> sinks = {}, std::ostream* err = nullptr);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -102,8 +102,8 @@ class Program {
   ProgramState st_;
   // The threads every simulation of the run works on, and the writers of files render on,
   // started when first asked for.
-  Crew& crew() const;
-  mutable std::unique_ptr<Crew> crew_;
+  Crew& crew() const { return crew_.get(); }
+  LazyCrew& crew_;
 };
 
 }  // namespace endow

@@ -106,9 +106,18 @@ int run(std::istream& in, std::ostream& out, const Settings& settings, results::
              e.error());
     }
   };
+  // The crew outlives the dialogue, so that the writers of files finish on it too; they
+  // give it back when the run ends, whatever way it ends.
+  LazyCrew crew(thread_count(settings.threads));
+  struct TakeBack {
+    std::span<results::Sink* const> sinks;
+    ~TakeBack() {
+      for (results::Sink* sink : sinks) sink->lend({});
+    }
+  } take_back{sinks};
   try {
     try {
-      Program program(con, settings, std::vector<results::Sink*>(sinks.begin(), sinks.end()), err);
+      Program program(con, settings, crew, std::vector<results::Sink*>(sinks.begin(), sinks.end()), err);
       status = program.run();
     } catch (const ConsoleError& e) {
       con.report_error(e.what());

@@ -1,8 +1,11 @@
 #include "results/html.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -557,7 +560,7 @@ void HtmlWriter::report(const Report& r) {
     if (place == regions_.size()) regions_.push_back(r.region);
   }
   report_regions_.push_back(static_cast<std::uint32_t>(place));
-  pending_.push_back(Pending{std::move(e), report_regions_.size(), {}, {}});
+  pending_.push_back(Pending{std::move(e), report_regions_.size(), {}});
   // A report a thread in each batch: a batch holds its reports and their sections, some
   // tens of KiB each, and the session's peak memory grows with it.
   if (pending_.size() >= std::max<std::size_t>(2, helpers_.count)) render_pending();
@@ -569,12 +572,12 @@ void HtmlWriter::report(const Report& r) {
 void HtmlWriter::render_pending() {
   if (pending_.empty()) return;
   std::vector<std::exception_ptr> failed(pending_.size());
-  const auto draw = [&](std::size_t i) {
+  const auto draw = [&](unsigned thread, std::size_t i) {
     Pending& p = pending_[i];
     try {
       Drawn drawn;
       const std::string section = report_section(p.entry, p.number, drawn);
-      p.section = spool_drawn(drawn, section, p.charts);
+      p.spooled = spool_drawn(drawn, section, thread);
     } catch (...) {
       failed[i] = std::current_exception();
     }
@@ -582,7 +585,7 @@ void HtmlWriter::render_pending() {
   if (helpers_.run && pending_.size() > 1) {
     helpers_.run(pending_.size(), draw);
   } else {
-    for (std::size_t i = 0; i < pending_.size(); ++i) draw(i);
+    for (std::size_t i = 0; i < pending_.size(); ++i) draw(0, i);
   }
   for (const std::exception_ptr& f : failed) {
     if (f) {
@@ -590,11 +593,13 @@ void HtmlWriter::render_pending() {
       std::rethrow_exception(f);
     }
   }
-  for (const Pending& p : pending_) {
-    charts_.insert(charts_.end(), p.charts.begin(), p.charts.end());
-    sections_.push_back(p.section);
-  }
+  for (const Pending& p : pending_) spooled_.push_back(p.spooled);
   pending_.clear();
+}
+
+void HtmlWriter::lend(const Helpers& helpers) {
+  helpers_ = helpers;
+  spool_.lanes(helpers.count);  // a lane for each thread that draws
 }
 
 void HtmlWriter::total(const Total& t) { totals_.push_back(t); }
@@ -614,25 +619,44 @@ namespace {
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }  // namespace
 
-// Each chart's name, then its file: the XML declaration and the SVG, so that a chart's file
-// is one read and one write at finish().
-Spool::Piece HtmlWriter::spool_drawn(Drawn& drawn, std::string_view section,
-                                     std::vector<Chart>& charts) {
+// Each chart's file is the XML declaration and the SVG.
+HtmlWriter::Spooled HtmlWriter::spool_drawn(Drawn& drawn, std::string_view section, unsigned lane) {
+  std::vector<std::string> heads;  // "name size\n" of each chart
+  heads.reserve(drawn.size());
   std::vector<std::string_view> texts;
   texts.reserve(3 * drawn.size() + 1);
+  std::uint64_t charts = 0;
   for (const auto& [name, svg] : drawn) {
-    texts.insert(texts.end(), {name, kXmlDeclaration, svg});
+    heads.push_back(name + ' ' + std::to_string(kXmlDeclaration.size() + svg.size()) + '\n');
+    charts += heads.back().size() + kXmlDeclaration.size() + svg.size();
+  }
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    texts.insert(texts.end(), {heads[i], kXmlDeclaration, drawn[i].second});
   }
   texts.push_back(section);
-  std::uint64_t at = spool_.write_together(texts);
-  for (const auto& [name, svg] : drawn) {
-    const Spool::Piece n{at, name.size()};
-    const Spool::Piece file{n.at + n.size, kXmlDeclaration.size() + svg.size()};
-    charts.push_back(Chart{n, file});
-    at = file.at + file.size;
-  }
+  const Spool::Piece all = spool_.write(texts, lane);
   drawn.clear();
-  return {at, section.size()};
+  return {Spool::Piece{all.at, static_cast<std::uint32_t>(charts), all.lane},
+          static_cast<std::uint32_t>(section.size())};
+}
+
+void HtmlWriter::put_charts(const Spool::Piece& charts) const {
+  const std::string stretch = spool_.read(charts);
+  for (std::string_view rest = stretch; !rest.empty();) {
+    // The stretch is this writer's own: a head it cannot read is a fault of the program.
+    const std::size_t end = rest.find('\n');
+    const std::size_t blank = rest.rfind(' ', end);
+    std::size_t size = 0;
+    if (end == std::string_view::npos || blank == std::string_view::npos ||
+        std::from_chars(rest.data() + blank + 1, rest.data() + end, size).ptr != rest.data() + end ||
+        size > rest.size() - end - 1) {
+      throw OutputError("cannot write the charts of '" + file_.path() + "': their spool is damaged");
+    }
+    OutputFile f(chart_file_name(file_.path(), rest.substr(0, blank)), file_);
+    f.write(rest.substr(end + 1, size));
+    f.commit();
+    rest.remove_prefix(end + 1 + size);
+  }
 }
 
 std::string HtmlWriter::page() {
@@ -640,7 +664,7 @@ std::string HtmlWriter::page() {
   std::string s = head() + contents() + summary_section();
   Drawn drawn;  // the totals' charts are drawn again at finish()
   for (std::size_t i = 0; i < totals_.size(); ++i) s += totals_section(totals_[i], i + 1, drawn);
-  for (const Spool::Piece& section : sections_) s += spool_.read(section);
+  for (const Spooled& r : spooled_) s += spool_.read(r.section());
   return s + run_section() + "</body>\n</html>\n";
 }
 
@@ -1336,26 +1360,62 @@ void HtmlWriter::finish() {
   std::string totals;
   Drawn drawn;
   for (std::size_t i = 0; i < totals_.size(); ++i) totals += totals_section(totals_[i], i + 1, drawn);
-  std::vector<Chart> totals_charts;
-  spool_drawn(drawn, {}, totals_charts);
-  charts_.insert(charts_.end(), totals_charts.begin(), totals_charts.end());
-  // Each chart is put in place once it is whole, one at a time (a session of many reports
-  // has more charts than a process may hold files open); the page follows, so that its
-  // captions never name a chart that is not there.
-  for (const Chart& c : charts_) {
-    const std::string both = spool_.read(Spool::Piece{c.name.at, c.name.size + c.file.size});
-    const std::string_view name = std::string_view(both).substr(0, c.name.size);
-    OutputFile f(chart_file_name(file_.path(), name), file_);
-    f.write(std::string_view(both).substr(c.name.size));
-    f.commit();
-  }
+  const Spooled totals_charts = spool_drawn(drawn, {}, 0);
+  // Each chart is put in place once it is whole (a session of many reports has more charts
+  // than a process may hold files open), while the page is written beside them; the page
+  // is put in place last, so that its captions never name a chart that is not there. With
+  // lent threads, one writes the page and kChartThreads the charts, each the charts of
+  // every kChartThreads-th report: more would mostly wait, since the kernel makes and
+  // renames the files of one folder one at a time (a session of 10,000 reports on 15
+  // threads: 2.8 s with one chart thread, 2.3 s with three). A failure is told the same
+  // whatever the threads: the first report, in the page's order, whose charts failed (no
+  // later report's are begun once one has failed), else the page's.
+  constexpr std::size_t kChartThreads = 3;
+  const std::size_t stretches = spooled_.size() + 1;  // the reports', then the totals'
+  std::vector<std::exception_ptr> chart_failed(kChartThreads);
+  std::atomic<std::size_t> first_failed{SIZE_MAX};  // the stretch
+  std::exception_ptr page_failed;
+  const auto put = [&](std::size_t thread, std::size_t i) {
+    if (i > first_failed.load(std::memory_order_relaxed)) return;
+    try {
+      put_charts(i < spooled_.size() ? spooled_[i].charts : totals_charts.charts);
+    } catch (...) {
+      // Each thread takes its stretches in order: its first failure is its only one.
+      chart_failed[thread] = std::current_exception();
+      std::size_t seen = first_failed.load(std::memory_order_relaxed);
+      while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+      }
+    }
+  };
   // Each part written as it is made, so that no two of them are held at once.
-  file_.write(head());
-  file_.write(contents());
-  file_.write(summary_section());
-  file_.write(totals);
-  for (const Spool::Piece& section : sections_) spool_.copy(section, file_);
-  file_.write(run_section() + "</body>\n</html>\n");
+  const auto write_page = [&] {
+    try {
+      file_.write(head());
+      file_.write(contents());
+      file_.write(summary_section());
+      file_.write(totals);
+      for (const Spooled& r : spooled_) spool_.copy(r.section(), file_);
+      file_.write(run_section() + "</body>\n</html>\n");
+    } catch (...) {
+      page_failed = std::current_exception();
+    }
+  };
+  if (helpers_.run && helpers_.count > 1) {
+    helpers_.run(1 + kChartThreads, [&](unsigned, std::size_t task) {
+      if (task == 0) {
+        write_page();
+      } else {
+        for (std::size_t i = task - 1; i < stretches; i += kChartThreads) put(task - 1, i);
+      }
+    });
+  } else {
+    for (std::size_t i = 0; i < stretches; ++i) put(0, i);
+    if (first_failed.load() == SIZE_MAX) write_page();
+  }
+  if (const std::size_t i = first_failed.load(); i != SIZE_MAX) {
+    std::rethrow_exception(chart_failed[helpers_.run && helpers_.count > 1 ? i % kChartThreads : 0]);
+  }
+  if (page_failed) std::rethrow_exception(page_failed);
   file_.commit();
 }
 

@@ -12,7 +12,7 @@
 //
 // A report's section and its charts are drawn in batches of reports, one report a thread
 // on the threads the run lends (each section depends on its report alone), each chart drawn
-// once, and kept in a temporary file of the run's own (a Spool), so that memory does not
+// once, and kept in temporary files of the run's own (a Spool), so that memory does not
 // grow with the reports; the summary keeps each region's last figures. The page is written at
 // finish(), the summary first, so a run cut short by an input error still leaves a page of
 // everything reported before it. The charts are also written as SVG files beside the page,
@@ -40,7 +40,7 @@ class HtmlWriter : public Sink {
   void report(const Report& r) override;
   void total(const Total& t) override;
   void interrupted(std::string_view signal) override { interrupted_ = signal; }
-  void lend(const Helpers& helpers) override { helpers_ = helpers; }
+  void lend(const Helpers& helpers) override;
   void unmatched_pairs(const UnmatchedPairs& u) override { unmatched_ = u; }
   // Writes the charts, each put in place once it is whole, then the page; one that cannot be
   // created or written throws (FileError, OutputError) and is not put in place, and neither
@@ -76,24 +76,30 @@ class HtmlWriter : public Sink {
     bool simulated = false;
     Figures figures;
   };
-  // A chart in the spool: its name, and right after it the bytes of its file.
-  struct Chart {
-    Spool::Piece name, file;
-  };
   // The charts a section has drawn, by name, until they are spooled.
   using Drawn = std::vector<std::pair<std::string, std::string>>;
-  // A report held until its batch is drawn: its place on the page, then where its section
-  // and its charts are in the spool.
+  // A report's charts and its section in the spool, one stretch of a lane: each chart as
+  // its name, a blank, the size of its file, a line end and the bytes of its file; then
+  // the section. Its charts are read back from the stretch itself, so that a session keeps
+  // 24 bytes a report and nothing a chart.
+  struct Spooled {
+    Spool::Piece charts;  // the charts' part of the stretch
+    std::uint32_t section_size = 0;
+    Spool::Piece section() const { return {charts.at + charts.size, section_size, charts.lane}; }
+  };
+  // A report held until its batch is drawn: its place on the page, then where it is in the
+  // spool.
   struct Pending {
     Entry entry;
     std::size_t number = 0;
-    Spool::Piece section;
-    std::vector<Chart> charts;
+    Spooled spooled;
   };
   void render_pending();
-  // Spools the charts drawn and a section after them as one stretch, from any thread; adds
-  // the charts to `charts` and returns the section's piece.
-  Spool::Piece spool_drawn(Drawn& drawn, std::string_view section, std::vector<Chart>& charts);
+  // Spools the charts drawn and a section after them as one stretch of a lane of the spool
+  // (the drawing thread's).
+  Spooled spool_drawn(Drawn& drawn, std::string_view section, unsigned lane);
+  // Writes the charts of a stretch into their files beside the page.
+  void put_charts(const Spool::Piece& charts) const;
   // The sections of the page, in its order, and their parts.
   std::string head() const;
   std::string contents() const;
@@ -130,8 +136,7 @@ class HtmlWriter : public Sink {
   std::deque<std::uint32_t> report_regions_;
   // The last report of each region, in the order of their first reports.
   std::vector<Digest> last_reports_;
-  std::deque<Spool::Piece> sections_;  // one a report, in order
-  std::deque<Chart> charts_;
+  std::deque<Spooled> spooled_;  // one a report, in order
   std::vector<Pending> pending_;  // reports not yet drawn, in order
   Helpers helpers_;
   std::map<int, int> reports_by_region_;  // how many reports each region has had

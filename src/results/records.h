@@ -314,20 +314,21 @@ struct AssessorEntry {
   Factor::Share assessor;
 };
 
-// Threads a writer may render on while the run lends them: run(tasks, task) calls task(i)
-// for every i < tasks, spread over `count` threads, and returns when all are done. It is
-// called from the thread that calls the writer; task must not throw.
+// Threads a writer may render on while the run lends them: run(tasks, task) calls
+// task(thread, i) for every i < tasks, spread over `count` threads (thread < count, the
+// calling thread 0, each thread's tasks one at a time), and returns when all are done. It
+// is called from the thread that calls the writer; task must not throw.
 struct Helpers {
   unsigned count = 1;
-  std::function<void(std::size_t, const std::function<void(std::size_t)>&)> run;
+  std::function<void(std::size_t, const std::function<void(unsigned, std::size_t)>&)> run;
 };
 
 // What a writer receives, in session order.
 class Sink {
  public:
   virtual ~Sink() = default;
-  // The run's threads, lent for as long as the dialogue runs; an empty run takes them
-  // back (before finish(), which is then rendered on the calling thread alone).
+  // The run's threads, lent for as long as the run lasts, its finish() included; an empty
+  // run takes them back.
   virtual void lend(const Helpers&) {}
   virtual void assessor(const AssessorEntry&) {}
   virtual void factor(const Factor&) {}

@@ -17,55 +17,33 @@ void Spool::fail(int error) const {
   throw OutputError("cannot write '" + path_ + "': " + std::strerror(error));
 }
 
-Spool::Spool(std::string path) : path_(std::move(path)), file_(std::tmpfile()) {
-  if (file_ == nullptr) fail(errno);
-  fd_ = ::fileno(file_);
-  buffer_.reserve(kBuffer);
+void Spool::open(Lane& lane) const {
+  lane.file = std::tmpfile();
+  if (lane.file == nullptr) fail(errno);
+  lane.fd = ::fileno(lane.file);
 }
 
-Spool::~Spool() { std::fclose(file_); }
+Spool::Spool(std::string path) : path_(std::move(path)), lanes_(1) { open(lanes_[0]); }
 
-// The file's descriptor is written with pwrite where each text's stretch is and read with
-// pread, never moved.
-void Spool::put(std::string_view text, std::uint64_t at) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    if (n == 0) fail(EIO);
-    done += static_cast<std::size_t>(n);
+Spool::~Spool() {
+  for (const Lane& lane : lanes_) {
+    if (lane.file != nullptr) std::fclose(lane.file);
   }
 }
 
-void Spool::flush() {
-  if (buffer_.empty()) return;
-  put(buffer_, buffer_at_);
-  buffer_.clear();
+void Spool::lanes(unsigned lanes) {
+  if (lanes > lanes_.size()) lanes_.resize(lanes);
 }
 
-Spool::Piece Spool::write(std::string_view text) {
-  const Piece piece{size_.load(std::memory_order_relaxed), text.size()};
-  // A large text (a report's section) goes to the file from where it is, not copied first.
-  // The buffer holds one stretch: a text that does not follow it (write_together() took the
-  // stretch after it) starts another.
-  const bool large = text.size() >= kBuffer / 4;
-  if (large || buffer_.size() + text.size() > kBuffer || buffer_at_ + buffer_.size() != piece.at) {
-    flush();
-  }
-  if (large) {
-    put(text, piece.at);
-  } else {
-    if (buffer_.empty()) buffer_at_ = piece.at;
-    buffer_ += text;
-  }
-  size_.store(piece.at + text.size(), std::memory_order_relaxed);
-  return piece;
-}
-
-std::uint64_t Spool::write_together(std::span<const std::string_view> texts) {
+// Each lane's file is written with pwritev where its texts go and read with pread, its
+// offset never moved.
+Spool::Piece Spool::write(std::span<const std::string_view> texts, unsigned lane_number) {
+  Lane& lane = lanes_.at(lane_number);
+  if (lane.file == nullptr) open(lane);
   std::uint64_t size = 0;
   for (const std::string_view t : texts) size += t.size();
-  const std::uint64_t at = size_.fetch_add(size, std::memory_order_relaxed);
+  if (size > UINT32_MAX) fail(EFBIG);
+  const Piece piece{lane.size, static_cast<std::uint32_t>(size), lane_number};
   // pwritev takes at most IOV_MAX texts a call and may write fewer bytes than asked: the
   // texts left, the first of them from where the write stopped.
   std::vector<iovec> left;
@@ -76,7 +54,7 @@ std::uint64_t Spool::write_together(std::span<const std::string_view> texts) {
   std::size_t first = 0;
   for (std::uint64_t done = 0; done < size;) {
     const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
-    const ssize_t n = ::pwritev(fd_, left.data() + first, count, static_cast<off_t>(at + done));
+    const ssize_t n = ::pwritev(lane.fd, left.data() + first, count, static_cast<off_t>(piece.at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno);
     if (n == 0) fail(EIO);
@@ -90,12 +68,13 @@ std::uint64_t Spool::write_together(std::span<const std::string_view> texts) {
       if (v.iov_len == 0) ++first;
     }
   }
-  return at;
+  lane.size += size;
+  return piece;
 }
 
-void Spool::read_at(std::uint64_t at, std::size_t size, char* to) {
+void Spool::read_at(const Lane& lane, std::uint64_t at, std::size_t size, char* to) const {
   for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::pread(fd_, to + done, size - done, static_cast<off_t>(at + done));
+    const ssize_t n = ::pread(lane.fd, to + done, size - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno);
     if (n == 0) fail(EIO);  // the spool is shorter than what was written to it
@@ -103,25 +82,25 @@ void Spool::read_at(std::uint64_t at, std::size_t size, char* to) {
   }
 }
 
-void Spool::copy(const Piece& piece, OutputFile& to) {
-  flush();
+void Spool::copy(const Piece& piece, OutputFile& to) const {
+  if (piece.size == 0) return;
+  const Lane& lane = lanes_.at(piece.lane);
   // What the kernel cannot copy (another file system, a FIFO, a failure on either side) is
   // read and written here, so that a failure is told as the reading or the writing one.
-  std::uint64_t done = to.append_copy(fd_, piece.at, piece.size);
+  std::uint64_t done = to.append_copy(lane.fd, piece.at, piece.size);
   if (done == piece.size) return;
-  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, kBuffer)));
+  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, kChunk)));
   while (done < piece.size) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, chunk.size()));
-    read_at(piece.at + done, n, chunk.data());
+    read_at(lane, piece.at + done, n, chunk.data());
     to.write(std::string_view(chunk.data(), n));
     done += n;
   }
 }
 
-std::string Spool::read(const Piece& piece) {
-  flush();
+std::string Spool::read(const Piece& piece) const {
   std::string s(static_cast<std::size_t>(piece.size), '\0');
-  read_at(piece.at, s.size(), s.data());
+  if (piece.size > 0) read_at(lanes_.at(piece.lane), piece.at, s.size(), s.data());
   return s;
 }
 

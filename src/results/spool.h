@@ -1,22 +1,21 @@
-// A temporary file of the run's own, unnamed and removed with it (tmpfile(3)), that holds
+// Temporary files of the run's own, unnamed and removed with it (tmpfile(3)), that hold
 // what a writer has rendered until its file is written: the report page's sections and
 // charts, so that the page can put its summary first without holding every section in
-// memory. Small texts are gathered in a buffer and go to the file a chunk at a time;
-// pieces go on to an output by the kernel's copy between files where it can. Every write
-// and read is checked; a failure throws OutputError.
+// memory. Pieces go on to an output by the kernel's copy between files where it can. Every
+// write and read is checked; a failure throws OutputError.
 //
-// Each text takes the next stretch of the file, whatever thread writes it: write_together()
-// may be called from many threads at once (each call takes its stretch first and then
-// writes it where it is), so that the threads that draw the page's sections also spool
-// them. write(), copy() and read() are for one thread, while no write_together() runs.
+// The spool has lanes, a temporary file each, so that threads that write at once each
+// write a file of their own: writes to one file wait on each other in the kernel (they take
+// the file's lock in turn), and threads that finish drawing their sections together would
+// spend the time of all their writes waiting.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "results/output_file.h"
 
@@ -24,43 +23,50 @@ namespace endow::results {
 
 class Spool {
  public:
-  // The stretch of the spool a text was written to.
+  // The stretch of a lane's file a text was written to (a writer keeps one for each of
+  // tens of thousands of charts: 16 bytes).
   struct Piece {
-    std::uint64_t at = 0, size = 0;
+    std::uint64_t at = 0;
+    std::uint32_t size = 0;
+    std::uint32_t lane = 0;
   };
 
-  // For the file `path` whose contents it holds, which its messages name; throws
-  // OutputError when no temporary file can be made.
+  // For the file `path` whose contents it holds, which its messages name, with one lane;
+  // throws OutputError when no temporary file can be made.
   explicit Spool(std::string path);
   ~Spool();
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
-  Piece write(std::string_view text);
-  // Writes the texts one after another, by one system call where it can, and returns where
-  // the first begins: each of the others begins where the one before it ends. Safe from
-  // many threads at once.
-  std::uint64_t write_together(std::span<const std::string_view> texts);
-  // Writes a piece of the spool to an output, or reads it back.
-  void copy(const Piece& piece, OutputFile& to);
-  std::string read(const Piece& piece);
+  // Makes room for lanes 0 to lanes - 1 (a lane's file is made when it is first written).
+  // Not while anything is written.
+  void lanes(unsigned lanes);
+  // Writes the texts one after another at the end of a lane, by one system call where it
+  // can, and returns the piece they make together (less than 4 GiB). Calls on different
+  // lanes may run at once; a lane is written by one thread at a time.
+  Piece write(std::span<const std::string_view> texts, unsigned lane = 0);
+  Piece write(std::string_view text, unsigned lane = 0) { return write({&text, 1}, lane); }
+  // Writes a piece of the spool to an output, or reads it back; read() may be called from
+  // many threads at once, while nothing is written.
+  void copy(const Piece& piece, OutputFile& to) const;
+  std::string read(const Piece& piece) const;
 
  private:
-  // Reads size bytes at `at` into `to`, all of them.
-  void read_at(std::uint64_t at, std::size_t size, char* to);
-  void put(std::string_view text, std::uint64_t at);
-  void flush();
+  struct Lane {
+    std::FILE* file = nullptr;  // only its descriptor is used
+    int fd = -1;
+    std::uint64_t size = 0;
+  };
+  // Opens a lane's file.
+  void open(Lane& lane) const;
+  // Reads size bytes of the lane's file at `at` into `to`, all of them.
+  void read_at(const Lane& lane, std::uint64_t at, std::size_t size, char* to) const;
   [[noreturn]] void fail(int error) const;
 
-  static constexpr std::size_t kBuffer = std::size_t{1} << 16;
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
 
   std::string path_;
-  std::FILE* file_ = nullptr;  // only its descriptor is used
-  int fd_ = -1;
-  // The end of what is written or taken to be written, in the file and in the buffer.
-  std::atomic<std::uint64_t> size_{0};
-  std::string buffer_;          // what the file does not hold yet, from buffer_at_ on
-  std::uint64_t buffer_at_ = 0;
+  std::vector<Lane> lanes_;
 };
 
 }  // namespace endow::results

@@ -143,6 +143,22 @@ class CrewInUse {
   Crew* crew_;
 };
 
+// The crew of a run, started when first asked for: a session that simulates nothing and
+// writes no files starts no threads.
+class LazyCrew {
+ public:
+  explicit LazyCrew(unsigned threads) : threads_(threads) {}
+  unsigned threads() const { return threads_; }
+  Crew& get() {
+    if (!crew_) crew_.emplace(threads_);
+    return *crew_;
+  }
+
+ private:
+  unsigned threads_;
+  std::optional<Crew> crew_;
+};
+
 // More threads than 64 or the hardware's, whichever is more, would only take memory.
 inline unsigned thread_count(unsigned asked) {
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());

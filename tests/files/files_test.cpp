@@ -506,6 +506,40 @@ TEST(Files, AFileAnotherRunWritesIsRefused) {
   ::close(held);
 }
 
+// Charts that cannot be put in place at the end (folders have taken their names while the
+// run went on): the failure told is the first report's, in the page's order, on any number
+// of threads; the page is not put in place, the CSV is.
+TEST(Files, TheFirstChartThatFailsIsTold) {
+  for (const char* threads : {"1", "8"}) {
+    Folder f(std::string("late-") + threads);
+    Launch l{{"--simulate=1000", std::string("--threads=") + threads, "--csv=x.csv", "--html=p.html"}, ""};
+    l.input_pipe = true;
+    Child child(f, l);
+    child.type("R\nONE\nA\n1 2 3\nU\nR\nTWO\nU\nR\nTHREE\nU\nR\nFOUR\nU\n");
+    // The fourth report is on the console once its percentiles are.
+    const auto reports = [&f] {
+      const std::string out = read_file(f / "out.txt");
+      int n = 0;
+      for (std::size_t at = 0; (at = out.find("PEARSON PERCENTILES", at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    for (int wait = 0; reports() < 4 && wait < 2000; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(reports(), 4);
+    for (const char* chart : {"p-region-2-swings.svg", "p-region-4.svg"}) {
+      fs::create_directory(f / chart);
+      f.write(std::string(chart) + "/inside", "x\n");
+    }
+    child.type("S\n");
+    EXPECT_EQ(child.finish(), 3) << threads;
+    EXPECT_EQ(child.err(), "endow: cannot create 'p-region-2-swings.svg': it is a directory\n")
+        << threads << " threads";
+    EXPECT_FALSE(fs::exists(f / "p.html")) << threads;
+    EXPECT_TRUE(read_file(f / "x.csv").starts_with(kCsvHead.substr(1))) << threads;
+  }
+}
+
 // A signal in the middle of a long simulation: the console file holds everything written
 // before it (flushed before the simulation), the files hold every record reported so far
 // and say the run was interrupted, the status is 128 + the signal, no temporary is left.

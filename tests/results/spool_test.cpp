@@ -1,5 +1,5 @@
-// The spool: texts read back from the stretches they were given, whether they went through
-// the buffer, straight to the file, or many at once from several threads.
+// The spool: texts read back from the pieces they were given, on one lane or on many
+// written by threads at once, with more texts in one write than one system call takes.
 #include "results/spool.h"
 
 #include <gtest/gtest.h>
@@ -12,42 +12,47 @@
 namespace endow::results {
 namespace {
 
-std::string at(Spool& spool, std::uint64_t from, std::uint64_t size) {
-  return spool.read(Spool::Piece{from, size});
-}
-
-// A buffered text, texts written together after it, and a buffered text again: the last
-// must not be taken for the continuation of the first one's buffer.
-TEST(Spool, BufferedTextsAroundTextsWrittenTogether) {
+// Pieces of one lane follow one another; another lane's begin at its own start; a piece of
+// several texts reads back as their concatenation, an empty text included.
+TEST(Spool, PiecesOfLanes) {
   Spool spool("x.html");
+  spool.lanes(3);
   const Spool::Piece a = spool.write("a");
   const std::vector<std::string_view> together{"bc", "", "d"};
-  const std::uint64_t b = spool.write_together(together);
-  const Spool::Piece e = spool.write("e");
-  const Spool::Piece big = spool.write(std::string(1 << 16, 'f'));  // straight to the file
-  const Spool::Piece g = spool.write("g");
-  EXPECT_EQ(spool.read(a), "a");
-  EXPECT_EQ(b, 1u);
-  EXPECT_EQ(at(spool, b, 3), "bcd");
-  EXPECT_EQ(e.at, 4u);
-  EXPECT_EQ(spool.read(e), "e");
-  EXPECT_EQ(spool.read(big), std::string(1 << 16, 'f'));
-  EXPECT_EQ(spool.read(g), "g");
-  EXPECT_EQ(at(spool, 0, 5), "abcde");
+  const Spool::Piece b = spool.write(together);
+  const Spool::Piece c = spool.write("cat", 2);
+  const Spool::Piece e = spool.write(std::string(1 << 17, 'e'));
+  const Spool::Piece f = spool.write("f", 2);
+  struct Case {
+    Spool::Piece piece;
+    std::uint64_t at;
+    std::uint32_t lane;
+    std::string text;
+  };
+  for (const Case& k : {Case{a, 0, 0, "a"}, Case{b, 1, 0, "bcd"}, Case{c, 0, 2, "cat"},
+                        Case{e, 4, 0, std::string(1 << 17, 'e')}, Case{f, 3, 2, "f"}}) {
+    EXPECT_EQ(k.piece.at, k.at) << k.text.substr(0, 3);
+    EXPECT_EQ(k.piece.lane, k.lane) << k.text.substr(0, 3);
+    EXPECT_EQ(spool.read(k.piece), k.text);
+  }
+  EXPECT_EQ(spool.read(Spool::Piece{0, 5, 0}), "abcde");
+  EXPECT_EQ(spool.read(Spool::Piece{0, 0, 1}), "");  // a lane never written
 }
 
-// More texts in one call than one system call takes, and many calls from threads at once:
-// each call's texts lie together, in their order, where the call says.
-TEST(Spool, TextsWrittenTogetherFromManyThreads) {
+// Threads writing at once, each on its own lane, more texts a call than one pwritev takes:
+// each call's texts lie together, in their order, where its piece says.
+TEST(Spool, LanesWrittenFromManyThreads) {
+  constexpr unsigned kThreads = 8;
+  constexpr int kCalls = 20, kTexts = 1500;
   Spool spool("x.html");
-  constexpr int kThreads = 8, kCalls = 50, kTexts = 1500;
+  spool.lanes(kThreads);
   struct Call {
-    std::uint64_t at = 0;
+    Spool::Piece piece;
     std::string expected;
   };
   std::vector<std::vector<Call>> calls(kThreads);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (unsigned t = 0; t < kThreads; ++t) {
     threads.emplace_back([&spool, &calls, t] {
       for (int c = 0; c < kCalls; ++c) {
         std::vector<std::string> texts;
@@ -56,22 +61,22 @@ TEST(Spool, TextsWrittenTogetherFromManyThreads) {
         }
         const std::vector<std::string_view> views(texts.begin(), texts.end());
         Call call;
-        call.at = spool.write_together(views);
+        call.piece = spool.write(views, t);
         for (const std::string& s : texts) call.expected += s;
         calls[t].push_back(std::move(call));
       }
     });
   }
   for (std::thread& th : threads) th.join();
-  std::uint64_t total = 0;
-  for (const auto& per_thread : calls) {
-    for (const Call& call : per_thread) {
-      ASSERT_EQ(at(spool, call.at, call.expected.size()), call.expected);
-      total += call.expected.size();
+  for (unsigned t = 0; t < kThreads; ++t) {
+    std::uint64_t at = 0;
+    for (const Call& call : calls[t]) {
+      EXPECT_EQ(call.piece.lane, t);
+      EXPECT_EQ(call.piece.at, at);
+      ASSERT_EQ(spool.read(call.piece), call.expected);
+      at += call.expected.size();
     }
   }
-  // The calls' stretches tile the file: the next text begins after all of them.
-  EXPECT_EQ(spool.write("z").at, total);
 }
 
 }  // namespace
