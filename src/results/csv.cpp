@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -157,73 +158,74 @@ std::string number_text(double v) {
 CsvWriter::CsvWriter(std::string path, const Run& run) : file_(std::move(path)) {
   // Room for a chunk and the rows of the record that fills it, so that the buffer does not
   // grow (a string's growth holds its old and its new array at once).
-  buffer_.reserve(kChunk + kChunk / 4);
-  buffer_ += kHead;
-  buffer_ += '\n';
+  rows_.text.reserve(kChunk + kChunk / 4);
+  rows_.text += kHead;
+  rows_.text += '\n';
   const auto key = [](std::string quantity, std::string item = {}) {
     return Key{std::nullopt, 0, 0, Table::run, std::move(item), std::move(quantity), std::nullopt};
   };
-  put(key("version"), "", "", std::nullopt, run.version);
-  put(key("started"), "", "", std::nullopt, run.started);
+  rows_.put(key("version"), "", "", std::nullopt, run.version);
+  rows_.put(key("started"), "", "", std::nullopt, run.started);
   // The options in their order, each numbered.
   for (std::size_t i = 0; i < run.options.size(); ++i) {
-    put(key("option", std::to_string(i + 1)), "", "", std::nullopt, run.options[i]);
+    rows_.put(key("option", std::to_string(i + 1)), "", "", std::nullopt, run.options[i]);
   }
-  put(key("seed"), "", kNoUnit, static_cast<double>(run.seed));
-  put(key("trials"), "", kCount, static_cast<double>(run.trials));
-  put(key("threads"), "", kCount, static_cast<double>(run.threads));
+  rows_.put(key("seed"), "", kNoUnit, static_cast<double>(run.seed));
+  rows_.put(key("trials"), "", kCount, static_cast<double>(run.trials));
+  rows_.put(key("threads"), "", kCount, static_cast<double>(run.threads));
   flush();
 }
 
-void CsvWriter::put(const Key& key, const std::string& region_name, std::string_view unit,
-                    std::optional<double> value, std::string_view text) {
+void CsvWriter::Rows::put(const Key& key, const std::string& region_name, std::string_view unit,
+                          std::optional<double> value, std::string_view text) {
   put(Row{key.region, key.report, key.entry, key.table, key.item, key.quantity, key.level},
       region_name, unit, value, text);
 }
 
-void CsvWriter::put(const Row& key, const std::string& region_name, std::string_view unit,
-                    std::optional<double> value, std::string_view text) {
-  if (key.region) append_whole(buffer_, *key.region);
-  buffer_ += ',';
+void CsvWriter::Rows::put(const Row& key, const std::string& region_name, std::string_view unit,
+                          std::optional<double> value, std::string_view cell) {
+  if (key.region) append_whole(text, *key.region);
+  text += ',';
   if (key.region) {
     // The rows of a record are of one region: its name's cell is made once.
-    if (!name_cell_ || region_name != name_raw_) {
-      name_raw_ = region_name;
-      name_cell_.emplace();
-      append_field(*name_cell_, text_cell(region_name));
+    if (!name_cell || region_name != name_raw) {
+      name_raw = region_name;
+      name_cell.emplace();
+      append_field(*name_cell, text_cell(region_name));
     }
-    buffer_ += *name_cell_;
+    text += *name_cell;
   }
-  buffer_ += ',';
-  if (key.report > 0) append_whole(buffer_, key.report);
-  buffer_ += ',';
-  if (key.entry > 0) append_whole(buffer_, key.entry);
-  buffer_ += ',';
-  append_field(buffer_, table_name(key.table));
-  buffer_ += ',';
-  append_field(buffer_, key.item);
-  buffer_ += ',';
-  append_field(buffer_, key.quantity);
-  buffer_ += ',';
-  if (key.level) append_number_text(buffer_, *key.level);
-  buffer_ += ',';
-  append_field(buffer_, unit);
-  buffer_ += ',';
-  if (value) append_number_text(buffer_, *value);
-  buffer_ += ',';
-  if (!text.empty()) append_field(buffer_, utf8_text(text));
-  buffer_ += '\n';
+  text += ',';
+  if (key.report > 0) append_whole(text, key.report);
+  text += ',';
+  if (key.entry > 0) append_whole(text, key.entry);
+  text += ',';
+  append_field(text, table_name(key.table));
+  text += ',';
+  append_field(text, key.item);
+  text += ',';
+  append_field(text, key.quantity);
+  text += ',';
+  if (key.level) append_number_text(text, *key.level);
+  text += ',';
+  append_field(text, unit);
+  text += ',';
+  if (value) append_number_text(text, *value);
+  text += ',';
+  if (!cell.empty()) append_field(text, utf8_text(cell));
+  text += '\n';
 }
 
 // The rows reach the file a chunk at a time, not a write per record; finish() writes the
 // rest, after the stop, an input error or a signal alike.
 void CsvWriter::flush(bool all) {
-  if (!all && buffer_.size() < kChunk) return;
-  file_.write(buffer_);
-  buffer_.clear();
+  if (!all && rows_.text.size() < kChunk) return;
+  file_.write(rows_.text);
+  rows_.text.clear();
 }
 
 void CsvWriter::factor(const Factor& f) {
+  render_pending();  // the reports before it come first
   const std::string item = utf8_text(factor_name(f));
   const std::string_view unit = factor_unit(f.input);
   const auto key = [&](std::string_view quantity, std::optional<double> level = {}) {
@@ -231,7 +233,7 @@ void CsvWriter::factor(const Factor& f) {
   };
   const auto num = [&](std::string_view quantity, std::string_view u, double v,
                        std::optional<double> level = {}) {
-    put(key(quantity, level), f.region.name, u, v);
+    rows_.put(key(quantity, level), f.region.name, u, v);
   };
   num("lower level", kPerCent, f.lower_level);
   num("x lower", unit, f.x_lower, f.lower_level / 100.0);
@@ -260,7 +262,7 @@ void CsvWriter::factor(const Factor& f) {
   num("cv", kNoUnit, f.cv);
   num("skewness", kNoUnit, f.skewness);
   num("kurtosis", kNoUnit, f.kurtosis);
-  put(key("law"), f.region.name, "", std::nullopt, law_name(f.law));
+  rows_.put(key("law"), f.region.name, "", std::nullopt, law_name(f.law));
   if (f.law == Law::normal) {
     num("mu", unit, f.mu);
     num("sigma", unit, f.sigma);
@@ -277,14 +279,14 @@ void CsvWriter::factor(const Factor& f) {
   if (f.prob_negative) num("probability of a negative value", kProbability, *f.prob_negative);
   if (f.out_of_range) num("out of range", kFlag, 1.0);
   if (f.assessor.number > 0) {
-    put(key("assessor"), f.region.name, "", std::nullopt, text_cell(f.assessor.name));
+    rows_.put(key("assessor"), f.region.name, "", std::nullopt, text_cell(f.assessor.name));
     num("weight", kShare, f.assessor.weight);
   }
   if (f.pooled) {
     num("assessors", kCount, static_cast<double>(f.pool.size()));
     for (const Factor::Share& a : f.pool) {
       const std::string j = std::to_string(a.number);
-      put(key("assessor " + j), f.region.name, "", std::nullopt, text_cell(a.name));
+      rows_.put(key("assessor " + j), f.region.name, "", std::nullopt, text_cell(a.name));
       num("weight of assessor " + j, kShare, a.weight);
     }
   }
@@ -292,8 +294,9 @@ void CsvWriter::factor(const Factor& f) {
 }
 
 void CsvWriter::levels(const PercentLevels& l) {
+  render_pending();  // the reports before it come first
   const auto num = [&](std::string_view quantity, std::string_view unit, double v) {
-    put(Row{std::nullopt, 0, 0, Table::percent_levels, "", quantity, std::nullopt}, "", unit, v);
+    rows_.put(Row{std::nullopt, 0, 0, Table::percent_levels, "", quantity, std::nullopt}, "", unit, v);
   };
   num("lower", kPerCent, l.lower);
   num("upper", kPerCent, l.upper);
@@ -303,11 +306,47 @@ void CsvWriter::levels(const PercentLevels& l) {
 }
 
 void CsvWriter::report(const Report& r) {
+  if (!helpers_.run || helpers_.count < 2) {
+    report_rows(r, rows_);
+    flush();
+    return;
+  }
+  pending_.push_back(r);
+  if (pending_.size() >= helpers_.count) render_pending();
+}
+
+void CsvWriter::render_pending() {
+  if (pending_.empty()) return;
+  std::vector<Rows> rendered(pending_.size());
+  std::vector<std::exception_ptr> failed(pending_.size());
+  const auto render = [&](unsigned, std::size_t i) {
+    try {
+      report_rows(pending_[i], rendered[i]);
+    } catch (...) {
+      failed[i] = std::current_exception();
+    }
+  };
+  if (helpers_.run && pending_.size() > 1) {
+    helpers_.run(pending_.size(), render);
+  } else {
+    for (std::size_t i = 0; i < pending_.size(); ++i) render(0, i);
+  }
+  pending_.clear();
+  for (const std::exception_ptr& f : failed) {
+    if (f) std::rethrow_exception(f);
+  }
+  for (const Rows& report : rendered) {
+    rows_.text += report.text;
+    flush();
+  }
+}
+
+void CsvWriter::report_rows(const Report& r, Rows& out) {
   const auto rows = [&](Table table, std::string_view item) -> Put {
-    return [&r, this, table, item = std::string(item)](std::string_view quantity,
+    return [&r, &out, table, item = std::string(item)](std::string_view quantity,
                                                        std::string_view unit, double v,
                                                        std::optional<double> level) {
-      put(Row{r.region.number, r.number, 0, table, item, quantity, level}, r.region.name, unit, v);
+      out.put(Row{r.region.number, r.number, 0, table, item, quantity, level}, r.region.name, unit, v);
     };
   };
   for (const Factor& f : r.factors) {
@@ -332,7 +371,7 @@ void CsvWriter::report(const Report& r) {
   // The factors the judgements file leaves out for the region, and where their values
   // come from.
   for (const NotJudged& n : r.not_judged) {
-    put(Key{r.region.number, r.number, 0, Table::summary, label_name(input_label(n.input)),
+    out.put(Key{r.region.number, r.number, 0, Table::summary, label_name(input_label(n.input)),
             "not judged", std::nullopt},
         r.region.name, "", std::nullopt, not_judged_text(n));
   }
@@ -376,16 +415,16 @@ void CsvWriter::report(const Report& r) {
       num("interaction", "share of the variance", c[5], {});
     }
   }
-  flush();
 }
 
 void CsvWriter::total(const Total& t) {
+  render_pending();  // the reports before it come first
   for (const RegionFigures& g : t.regions) {
     const auto rows = [&](std::string_view item) -> Put {
       return [&g, this, item = std::string(item)](std::string_view quantity,
                                                   std::string_view unit, double v,
                                                   std::optional<double> level) {
-        put(Row{g.region.number, 0, 0, Table::totals_regions, item, quantity, level},
+        rows_.put(Row{g.region.number, 0, 0, Table::totals_regions, item, quantity, level},
             g.region.name, unit, v);
       };
     };
@@ -402,7 +441,7 @@ void CsvWriter::total(const Total& t) {
     return [this, table, item = std::move(item)](std::string_view quantity,
                                                  std::string_view unit, double v,
                                                  std::optional<double> level) {
-      put(Row{std::nullopt, 0, 0, table, item, quantity, level}, "", unit, v);
+      rows_.put(Row{std::nullopt, 0, 0, table, item, quantity, level}, "", unit, v);
     };
   };
   moments_rows(rows(Table::totals_moments, "unconditional"), t.moments);
@@ -432,7 +471,7 @@ void CsvWriter::total(const Total& t) {
       for (std::size_t i = 0; i < n; ++i) {
         const RegionFigures& a = t.regions[i];
         for (std::size_t j = 0; j < n; ++j) {
-          put(Key{a.region.number, 0, 0, Table::correlation_matrix, item,
+          rows_.put(Key{a.region.number, 0, 0, Table::correlation_matrix, item,
                   "with region " + std::to_string(t.regions[j].region.number), std::nullopt},
               a.region.name, kNoUnit, d.correlations[i * n + j]);
         }
@@ -443,13 +482,14 @@ void CsvWriter::total(const Total& t) {
 }
 
 void CsvWriter::unmatched_pairs(const UnmatchedPairs& u) {
+  render_pending();  // the reports before it come first
   for (const UnmatchedPairs::Name& n : u.shown) {
-    put(Key{std::nullopt, 0, 0, Table::pairs_file, "line " + std::to_string(n.line),
+    rows_.put(Key{std::nullopt, 0, 0, Table::pairs_file, "line " + std::to_string(n.line),
             "name " + std::to_string(n.field) + " of no region", std::nullopt},
         "", "", std::nullopt, text_cell(n.name));
   }
   if (u.more > 0) {
-    put(Key{std::nullopt, 0, 0, Table::pairs_file, "", "more names of no region", std::nullopt},
+    rows_.put(Key{std::nullopt, 0, 0, Table::pairs_file, "", "more names of no region", std::nullopt},
         "", kCount, static_cast<double>(u.more));
   }
   flush();
@@ -457,11 +497,13 @@ void CsvWriter::unmatched_pairs(const UnmatchedPairs& u) {
 
 // The last row of a run cut short: the run record's "interrupted" and the signal's name.
 void CsvWriter::interrupted(std::string_view signal) {
-  put(Key{std::nullopt, 0, 0, Table::run, "", "interrupted", std::nullopt}, "", "", std::nullopt,
+  render_pending();  // the reports before it come first
+  rows_.put(Key{std::nullopt, 0, 0, Table::run, "", "interrupted", std::nullopt}, "", "", std::nullopt,
       signal);
 }
 
 void CsvWriter::finish() {
+  render_pending();
   flush(true);
   file_.commit();
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "results/key.h"
 #include "results/output_file.h"
@@ -37,6 +38,7 @@ class CsvWriter : public Sink {
   void total(const Total& t) override;
   void unmatched_pairs(const UnmatchedPairs& u) override;
   void interrupted(std::string_view signal) override;
+  void lend(const Helpers& helpers) override { helpers_ = helpers; }
   void finish() override;
 
  private:
@@ -48,18 +50,30 @@ class CsvWriter : public Sink {
     std::string_view item, quantity;
     std::optional<double> level;
   };
-  void put(const Key& key, const std::string& region_name, std::string_view unit,
-           std::optional<double> value, std::string_view text = {});
-  void put(const Row& key, const std::string& region_name, std::string_view unit,
-           std::optional<double> value, std::string_view text = {});
+  // Rows as text, appended to `text`; the cell of the region name last written is kept
+  // with the name it was made from (the rows of a record are of one region).
+  struct Rows {
+    std::string text;
+    std::optional<std::string> name_cell;
+    std::string name_raw;
+    void put(const Key& key, const std::string& region_name, std::string_view unit,
+             std::optional<double> value, std::string_view text = {});
+    void put(const Row& key, const std::string& region_name, std::string_view unit,
+             std::optional<double> value, std::string_view text = {});
+  };
+  // The rows of a report; they depend on the report alone.
+  static void report_rows(const Report& r, Rows& rows);
+  // The rows of the reports held, rendered on the lent threads, then written in order.
+  void render_pending();
   static constexpr std::size_t kChunk = std::size_t{1} << 18;
   void flush(bool all = false);
 
   OutputFile file_;
-  std::string buffer_;
-  // The cell of the region name last written, and the name it was made from.
-  std::optional<std::string> name_cell_;
-  std::string name_raw_;
+  Rows rows_;  // what the file does not hold yet
+  Helpers helpers_;
+  // With lent threads, the reports are rendered in batches, a report a thread: those held
+  // until their batch is full or another record comes.
+  std::vector<Report> pending_;
 };
 
 }  // namespace endow::results

@@ -880,10 +880,11 @@ TEST(HtmlResults, ManyReportsLeaveEveryChart) {
   EXPECT_TRUE(s.page.ends_with("</body>\n</html>\n"));
 }
 
-// The sections are drawn a batch of reports at a time, a report a thread: the page, its
-// charts and the CSV are the same bytes on any number of threads, and the sections stand in
-// the order of the reports, each with its own report's numbers (every report of a region
-// has its area entered anew, its lower point 10 more than the last one's).
+// The sections and the CSV's rows of the reports are drawn a batch of reports at a time, a
+// report a thread: the page, its charts and the CSV are the same bytes on any number of
+// threads, and the sections stand in the order of the reports, each with its own report's
+// numbers (every report of the first regions has its area entered anew, its lower point 10
+// more than the last one's; the last region's reports follow one another, filling batches).
 TEST(HtmlResults, TheSamePageOnAnyThreads) {
   std::string input;
   int report = 0;
@@ -891,6 +892,9 @@ TEST(HtmlResults, TheSamePageOnAnyThreads) {
     input += std::string("R\n") + region + "\nP\n0.5 0.8 0.9\n";
     for (int i = 0; i < 7; ++i) input += "A\n" + std::to_string(100 + 10 * report++) + " 250 600\nU\n";
   }
+  constexpr int kInARow = 11;
+  input += "R\nFOUR\nA\n1 2 3\n";
+  for (int i = 0; i < kInARow; ++i) input += "U\n";
   input += "S\n";
   // The files by name, without the time the run started and the threads it ran on.
   const auto files = [](const Session& s) {
@@ -921,7 +925,8 @@ TEST(HtmlResults, TheSamePageOnAnyThreads) {
     }
     if (threads == 1) {
       one = files(s);
-      EXPECT_EQ(one.size(), 2u * report + 3) << "two charts a report, the totals', the page, the CSV";
+      EXPECT_EQ(one.size(), 2u * (report + kInARow) + 3)
+          << "two charts a report, the totals', the page, the CSV";
     } else {
       EXPECT_EQ(files(s), one) << threads << " threads";
     }
