@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -318,23 +317,13 @@ void CsvWriter::report(const Report& r) {
 void CsvWriter::render_pending() {
   if (pending_.empty()) return;
   std::vector<Rows> rendered(pending_.size());
-  std::vector<std::exception_ptr> failed(pending_.size());
-  const auto render = [&](unsigned, std::size_t i) {
-    try {
-      report_rows(pending_[i], rendered[i]);
-    } catch (...) {
-      failed[i] = std::current_exception();
-    }
-  };
-  if (helpers_.run && pending_.size() > 1) {
-    helpers_.run(pending_.size(), render);
-  } else {
-    for (std::size_t i = 0; i < pending_.size(); ++i) render(0, i);
+  try {
+    helpers_.each(pending_.size(), [&](unsigned, std::size_t i) { report_rows(pending_[i], rendered[i]); });
+  } catch (...) {
+    pending_.clear();
+    throw;
   }
   pending_.clear();
-  for (const std::exception_ptr& f : failed) {
-    if (f) std::rethrow_exception(f);
-  }
   for (const Rows& report : rendered) {
     rows_.text += report.text;
     flush();

@@ -571,27 +571,16 @@ void HtmlWriter::report(const Report& r) {
 // drew it; the page takes them in their order.
 void HtmlWriter::render_pending() {
   if (pending_.empty()) return;
-  std::vector<std::exception_ptr> failed(pending_.size());
-  const auto draw = [&](unsigned thread, std::size_t i) {
-    Pending& p = pending_[i];
-    try {
+  try {
+    helpers_.each(pending_.size(), [&](unsigned thread, std::size_t i) {
+      Pending& p = pending_[i];
       Drawn drawn;
       const std::string section = report_section(p.entry, p.number, drawn);
       p.spooled = spool_drawn(drawn, section, thread);
-    } catch (...) {
-      failed[i] = std::current_exception();
-    }
-  };
-  if (helpers_.run && pending_.size() > 1) {
-    helpers_.run(pending_.size(), draw);
-  } else {
-    for (std::size_t i = 0; i < pending_.size(); ++i) draw(0, i);
-  }
-  for (const std::exception_ptr& f : failed) {
-    if (f) {
-      pending_.clear();
-      std::rethrow_exception(f);
-    }
+    });
+  } catch (...) {
+    pending_.clear();
+    throw;
   }
   for (const Pending& p : pending_) spooled_.push_back(p.spooled);
   pending_.clear();

@@ -1,6 +1,8 @@
 #include "results/records.h"
 
 #include <charconv>
+#include <exception>
+#include <vector>
 
 #include "results/csv.h"
 #include "results/key.h"
@@ -118,6 +120,25 @@ std::string key_text(const Key& key) {
   std::string s;
   append_key_text(s, key);
   return s;
+}
+
+void Helpers::each(std::size_t tasks, const std::function<void(unsigned, std::size_t)>& task) const {
+  std::vector<std::exception_ptr> failed(tasks);
+  const auto guarded = [&](unsigned thread, std::size_t i) {
+    try {
+      task(thread, i);
+    } catch (...) {
+      failed[i] = std::current_exception();
+    }
+  };
+  if (run && tasks > 1) {
+    run(tasks, guarded);
+  } else {
+    for (std::size_t i = 0; i < tasks; ++i) guarded(0, i);
+  }
+  for (const std::exception_ptr& f : failed) {
+    if (f) std::rethrow_exception(f);
+  }
 }
 
 }  // namespace endow::results

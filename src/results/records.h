@@ -321,6 +321,10 @@ struct AssessorEntry {
 struct Helpers {
   unsigned count = 1;
   std::function<void(std::size_t, const std::function<void(unsigned, std::size_t)>&)> run;
+  // Runs task(thread, i) for every i < tasks, on the lent threads when there are any and
+  // more than one task, else on the calling thread in order; task may throw: once every
+  // task has run, the exception of the first that threw, in the tasks' order, is rethrown.
+  void each(std::size_t tasks, const std::function<void(unsigned, std::size_t)>& task) const;
 };
 
 // What a writer receives, in session order.
