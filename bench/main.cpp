@@ -161,36 +161,36 @@ void print_session_figures(const Collector& c) {
   }
 }
 
-// For each kind of region (simulation_bench.cpp): SIMPCT per trial on one thread at 10^8
-// trials against the floor of a trial of that kind, the speed-up of all threads over one at
-// 10^6, 10^7 and 10^8 trials, and the passes over the trials at 10^6 and 10^7.
+// For each kind of region (simulation_bench.cpp): SIMPCT per trial on one thread at 10^7
+// trials against the floor of a trial of that kind, the two in turn within each repetition
+// (the median of the repetitions), the speed-up of all threads over one at 10^6, 10^7 and
+// 10^8 trials, and the passes over the trials at 10^6 and 10^7.
 void print_simulation_figures(const Collector& c) {
   const unsigned all = std::max(1u, std::thread::hardware_concurrency());
   const long sizes[3] = {1000000L, 10000000L, 100000000L};
   bool header = false;
   for (int k = 0;; ++k) {
     const std::string kind = "kind:" + std::to_string(k);
-    const auto floor = c.seconds("floor/trial/" + kind);
-    if (!floor) break;
+    const std::string beside = "SIMPCT_beside_floor/" + kind + "/iterations:2/real_time";
+    const auto floor_ns = c.counter(beside, "floor_ns", true);
+    const auto simpct_ns = c.counter(beside, "simpct_ns", true);
+    const auto ratio = c.counter(beside, "ratio", true);
+    if (!floor_ns || !simpct_ns || !ratio) break;
     const auto name = [&](long N, unsigned threads) {
       return "SIMPCT/" + kind + "/N:" + std::to_string(N) + "/threads:" + std::to_string(threads) +
              "/real_time";
     };
-    const auto one = c.seconds(name(sizes[2], 1));
-    if (!one) continue;
     if (!header) {
-      std::printf("\nSIMPCT by kind of region: per trial on one thread at 10^8 trials / floor of"
-                  " a trial of its kind (target: at most 1.25); speed-up on %u threads (target:"
+      std::printf("\nSIMPCT by kind of region: per trial on one thread at 10^7 trials / floor of"
+                  " a trial of its kind, the two in turn (medians of the repetitions; target: at"
+                  " most 1.25); speed-up on %u threads (target:"
                   " at least %.1f at 10^6, %.1f at 10^7 and 10^8); passes at 10^6 and 10^7"
                   " (target: 1)\n  kind  floor ns  SIMPCT ns  ratio       speed-up 10^6"
                   "   10^7   10^8   passes\n", all, 0.5 * all, 0.7 * all);
     }
     header = true;
-    const double floor_ns = *floor / (1 << 20) * 1e9;
-    const double per_trial = *one / static_cast<double>(sizes[2]) * 1e9;
-    const double ratio = per_trial / floor_ns;
-    std::printf("  %4d  %8.2f  %9.2f  %5.2f %-6s    ", k, floor_ns, per_trial, ratio,
-                ratio <= 1.25 ? "met" : "MISSED");
+    std::printf("  %4d  %8.2f  %9.2f  %5.2f %-6s    ", k, *floor_ns, *simpct_ns, *ratio,
+                *ratio <= 1.25 ? "met" : "MISSED");
     for (int i = 0; i < 3; ++i) {
       const auto a = c.seconds(name(sizes[i], 1));
       const auto b = all > 1 ? c.seconds(name(sizes[i], all)) : a;

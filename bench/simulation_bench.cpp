@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -121,40 +122,94 @@ void simpct_cases(benchmark::internal::Benchmark* b) {
 }
 
 // The floor of a trial of a kind of region (the argument): the draws of its four factors'
-// laws (the inverse normals and exponentials, in the same vector loops) and their product, from uniform deviates made
-// beforehand; no generator, no order statistics, one thread. Per iteration kFloorTrials
-// trials, block by block, from kFloorBlocks blocks of deviates taken in turn (the same
-// deviates in every block would let the branch predictor learn which are in the tails).
-constexpr std::size_t kFloorTrials = std::size_t{1} << 20;  // as bench/main.cpp divides by
-
-void BM_floor_trial(benchmark::State& state) {
-  const std::array<SIMFAC, 4> factors = kind(static_cast<int>(state.range(0))).factors;
-  const FactorDraw draws[4] = {FactorDraw(factors[0]), FactorDraw(factors[1]),
-                               FactorDraw(factors[2]), FactorDraw(factors[3])};
-  constexpr std::size_t B = SimulationOptions::kBlock;
-  constexpr std::size_t kFloorBlocks = 16;
-  std::vector<double> u(kFloorBlocks * 4 * B), x(B), R(B);
-  SplitMix64 g{1};
-  for (double& v : u) v = g.uniform();
-  double SC = factors[0].SCALE * factors[1].SCALE * factors[2].SCALE * factors[3].SCALE;
-  for (auto _ : state) {
+// laws (the inverse normals and exponentials, in the same vector loops) and their product,
+// from uniform deviates made beforehand; no generator, no order statistics, one thread.
+// Trials are taken block by block, from kFloorBlocks blocks of deviates taken in turn (the
+// same deviates in every block would let the branch predictor learn which are in the
+// tails).
+class FloorTrials {
+ public:
+  explicit FloorTrials(int k)
+      : factors_(kind(k).factors),
+        draws_{FactorDraw(factors_[0]), FactorDraw(factors_[1]), FactorDraw(factors_[2]),
+               FactorDraw(factors_[3])},
+        u_(kFloorBlocks * 4 * B),
+        x_(B),
+        R_(B) {
+    SplitMix64 g{1};
+    for (double& v : u_) v = g.uniform();
+  }
+  // n trials, a multiple of the block.
+  void run(std::size_t n) {
+    double SC = factors_[0].SCALE * factors_[1].SCALE * factors_[2].SCALE * factors_[3].SCALE;
     opaque(SC);
-    for (std::size_t i = 0; i < kFloorTrials; i += B) {
-      const double* ub = &u[(i / B) % kFloorBlocks * 4 * B];
+    for (std::size_t i = 0; i < n; i += B) {
+      const double* ub = &u_[(i / B) % kFloorBlocks * 4 * B];
       for (std::size_t k = 0; k < 4; ++k) {
-        draws[k].draw(ub + k * B, x.data(), B);
+        draws_[k].draw(ub + k * B, x_.data(), B);
         if (k == 0) {
-          for (std::size_t j = 0; j < B; ++j) R[j] = x[j] * 0.01;
+          for (std::size_t j = 0; j < B; ++j) R_[j] = x_[j] * 0.01;
         } else {
-          for (std::size_t j = 0; j < B; ++j) R[j] = R[j] * x[j];
+          for (std::size_t j = 0; j < B; ++j) R_[j] = R_[j] * x_[j];
         }
       }
-      for (std::size_t j = 0; j < B; ++j) R[j] = R[j] * SC;
-      use(R.data()[i % B]);
+      for (std::size_t j = 0; j < B; ++j) R_[j] = R_[j] * SC;
+      use(R_.data()[i % B]);
       benchmark::ClobberMemory();
     }
   }
+
+ private:
+  static constexpr std::size_t B = SimulationOptions::kBlock;
+  static constexpr std::size_t kFloorBlocks = 16;
+  std::array<SIMFAC, 4> factors_;
+  FactorDraw draws_[4];
+  std::vector<double> u_, x_, R_;
+};
+
+// Per iteration kFloorTrials trials.
+constexpr std::size_t kFloorTrials = std::size_t{1} << 20;  // as bench/main.cpp divides by
+
+void BM_floor_trial(benchmark::State& state) {
+  FloorTrials floor(static_cast<int>(state.range(0)));
+  for (auto _ : state) floor.run(kFloorTrials);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFloorTrials));
+}
+
+// SIMPCT of a kind of region on one thread and the floor of as many trials of its kind, in
+// turn within every iteration (each first in every other one), so that both times come
+// from the same state of a machine shared with other work. The counters are the
+// nanoseconds a trial of each and their ratio.
+constexpr std::uint64_t kBesideTrials = 10000000 / SimulationOptions::kBlock * SimulationOptions::kBlock;
+
+void BM_simpct_beside_floor(benchmark::State& state) {
+  const Kind region = kind(static_cast<int>(state.range(0)));
+  FloorTrials floor(static_cast<int>(state.range(0)));
+  Crew crew(1);
+  SimulationOptions options;
+  options.crew = &crew;
+  double PO = region.PO;
+  double seconds[2] = {0.0, 0.0};  // SIMPCT, the floor
+  bool floor_first = false;
+  for (auto _ : state) {
+    for (const bool is_floor : {floor_first, !floor_first}) {
+      const auto start = std::chrono::steady_clock::now();
+      if (is_floor) {
+        floor.run(kBesideTrials);
+      } else {
+        opaque(PO);
+        const SimulatedPercentiles s = SIMPCT(region.factors, PO, kTwentieths, kBesideTrials, 1, options);
+        use(s.XPCT);
+      }
+      seconds[is_floor ? 1 : 0] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    floor_first = !floor_first;
+  }
+  const double trials = static_cast<double>(state.iterations() * kBesideTrials);
+  state.counters["simpct_ns"] = seconds[0] / trials * 1e9;
+  state.counters["floor_ns"] = seconds[1] / trials * 1e9;
+  state.counters["ratio"] = seconds[0] / seconds[1];
 }
 
 }  // namespace
@@ -169,6 +224,13 @@ BENCHMARK(BM_floor_trial)
     ->Name("floor/trial")
     ->ArgName("kind")
     ->DenseRange(0, kKinds - 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_simpct_beside_floor)
+    ->Name("SIMPCT_beside_floor")
+    ->ArgName("kind")
+    ->DenseRange(0, kKinds - 1)
+    ->Iterations(2)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace endow::bench
