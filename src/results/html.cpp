@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <tuple>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "results/chart.h"
@@ -629,7 +629,8 @@ HtmlWriter::Spooled HtmlWriter::spool_drawn(Drawn& drawn, std::string_view secti
           static_cast<std::uint32_t>(section.size())};
 }
 
-void HtmlWriter::put_charts(const Spool::Piece& charts) const {
+void HtmlWriter::put_charts(const Spool::Piece& charts,
+                            const std::function<void(OutputFile&)>& commit) const {
   const std::string stretch = spool_.read(charts);
   for (std::string_view rest = stretch; !rest.empty();) {
     // The stretch is this writer's own: a head it cannot read is a fault of the program.
@@ -643,7 +644,7 @@ void HtmlWriter::put_charts(const Spool::Piece& charts) const {
     }
     OutputFile f(chart_file_name(file_.path(), rest.substr(0, blank)), file_);
     f.write(rest.substr(end + 1, size));
-    f.commit();
+    commit(f);
     rest.remove_prefix(end + 1 + size);
   }
 }
@@ -1361,19 +1362,28 @@ void HtmlWriter::finish() {
   // later report's are begun once one has failed), else the page's.
   constexpr std::size_t kChartThreads = 3;
   const std::size_t stretches = spooled_.size() + 1;  // the reports', then the totals'
+  // A chart is put in place only while no earlier report's chart has failed, the two told
+  // apart under one lock: once a chart has failed, no chart of a later report is put in
+  // place after it (those of earlier reports still are, as one thread would have).
   std::vector<std::exception_ptr> chart_failed(kChartThreads);
-  std::atomic<std::size_t> first_failed{SIZE_MAX};  // the stretch
+  std::mutex commits;
+  std::size_t first_failed = SIZE_MAX;  // the stretch, under `commits`
   std::exception_ptr page_failed;
   const auto put = [&](std::size_t thread, std::size_t i) {
-    if (i > first_failed.load(std::memory_order_relaxed)) return;
+    {
+      const std::lock_guard<std::mutex> lock(commits);
+      if (i > first_failed) return;
+    }
     try {
-      put_charts(i < spooled_.size() ? spooled_[i].charts : totals_charts.charts);
+      put_charts(i < spooled_.size() ? spooled_[i].charts : totals_charts.charts, [&](OutputFile& f) {
+        const std::lock_guard<std::mutex> lock(commits);
+        if (i < first_failed) f.commit();  // else dropped with f
+      });
     } catch (...) {
       // Each thread takes its stretches in order: its first failure is its only one.
+      const std::lock_guard<std::mutex> lock(commits);
       chart_failed[thread] = std::current_exception();
-      std::size_t seen = first_failed.load(std::memory_order_relaxed);
-      while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-      }
+      first_failed = std::min(first_failed, i);
     }
   };
   // Each part written as it is made, so that no two of them are held at once.
@@ -1399,9 +1409,9 @@ void HtmlWriter::finish() {
     });
   } else {
     for (std::size_t i = 0; i < stretches; ++i) put(0, i);
-    if (first_failed.load() == SIZE_MAX) write_page();
+    if (first_failed == SIZE_MAX) write_page();
   }
-  if (const std::size_t i = first_failed.load(); i != SIZE_MAX) {
+  if (const std::size_t i = first_failed; i != SIZE_MAX) {
     std::rethrow_exception(chart_failed[helpers_.run && helpers_.count > 1 ? i % kChartThreads : 0]);
   }
   if (page_failed) std::rethrow_exception(page_failed);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -98,8 +99,9 @@ class HtmlWriter : public Sink {
   // Spools the charts drawn and a section after them as one stretch of a lane of the spool
   // (the drawing thread's).
   Spooled spool_drawn(Drawn& drawn, std::string_view section, unsigned lane);
-  // Writes the charts of a stretch into their files beside the page.
-  void put_charts(const Spool::Piece& charts) const;
+  // Writes the charts of a stretch into their files beside the page, each put in place by
+  // commit(file), which may leave it out.
+  void put_charts(const Spool::Piece& charts, const std::function<void(OutputFile&)>& commit) const;
   // The sections of the page, in its order, and their parts.
   std::string head() const;
   std::string contents() const;

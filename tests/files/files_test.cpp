@@ -508,7 +508,7 @@ TEST(Files, AFileAnotherRunWritesIsRefused) {
 
 // Charts that cannot be put in place at the end (folders have taken their names while the
 // run went on): the failure told is the first report's, in the page's order, on any number
-// of threads; the page is not put in place, the CSV is.
+// of threads; the page is not put in place, the CSV and the earlier reports' charts are.
 TEST(Files, TheFirstChartThatFailsIsTold) {
   for (const char* threads : {"1", "8"}) {
     Folder f(std::string("late-") + threads);
@@ -536,6 +536,7 @@ TEST(Files, TheFirstChartThatFailsIsTold) {
     EXPECT_EQ(child.err(), "endow: cannot create 'p-region-2-swings.svg': it is a directory\n")
         << threads << " threads";
     EXPECT_FALSE(fs::exists(f / "p.html")) << threads;
+    EXPECT_TRUE(fs::exists(f / "p-region-1-swings.svg")) << threads << ": an earlier report's chart";
     EXPECT_TRUE(read_file(f / "x.csv").starts_with(kCsvHead.substr(1))) << threads;
   }
 }
