@@ -176,9 +176,9 @@ CsvWriter::CsvWriter(std::string path, const Run& run) : file_(std::move(path)) 
 }
 
 void CsvWriter::Rows::put(const Key& key, const std::string& region_name, std::string_view unit,
-                          std::optional<double> value, std::string_view text) {
+                          std::optional<double> value, std::string_view cell) {
   put(Row{key.region, key.report, key.entry, key.table, key.item, key.quantity, key.level},
-      region_name, unit, value, text);
+      region_name, unit, value, cell);
 }
 
 void CsvWriter::Rows::put(const Row& key, const std::string& region_name, std::string_view unit,

@@ -56,10 +56,11 @@ class CsvWriter : public Sink {
     std::string text;
     std::optional<std::string> name_cell;
     std::string name_raw;
+    // A row of a number (value) or of a text (cell).
     void put(const Key& key, const std::string& region_name, std::string_view unit,
-             std::optional<double> value, std::string_view text = {});
+             std::optional<double> value, std::string_view cell = {});
     void put(const Row& key, const std::string& region_name, std::string_view unit,
-             std::optional<double> value, std::string_view text = {});
+             std::optional<double> value, std::string_view cell = {});
   };
   // The rows of a report; they depend on the report alone.
   static void report_rows(const Report& r, Rows& rows);

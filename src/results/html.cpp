@@ -1357,19 +1357,18 @@ void HtmlWriter::finish() {
   // lent threads, one writes the page and kChartThreads the charts, each the charts of
   // every kChartThreads-th report: more would mostly wait, since the kernel makes and
   // renames the files of one folder one at a time (a session of 10,000 reports on 15
-  // threads: 2.8 s with one chart thread, 2.3 s with three). A failure is told the same
-  // whatever the threads: the first report, in the page's order, whose charts failed (no
-  // later report's are begun once one has failed), else the page's.
+  // threads: 2.8 s with one chart thread, 2.3 s with three).
+  //
+  // A failure is told the same whatever the threads: the first report, in the page's
+  // order, whose charts failed, else the page's. The commits and the failures are told
+  // apart under one lock: once a chart has failed, no chart of a later report is begun or
+  // put in place (those of earlier reports still are, as one thread would have).
   constexpr std::size_t kChartThreads = 3;
   const std::size_t stretches = spooled_.size() + 1;  // the reports', then the totals'
-  // A chart is put in place only while no earlier report's chart has failed, the two told
-  // apart under one lock: once a chart has failed, no chart of a later report is put in
-  // place after it (those of earlier reports still are, as one thread would have).
-  std::vector<std::exception_ptr> chart_failed(kChartThreads);
   std::mutex commits;
   std::size_t first_failed = SIZE_MAX;  // the stretch, under `commits`
-  std::exception_ptr page_failed;
-  const auto put = [&](std::size_t thread, std::size_t i) {
+  std::exception_ptr chart_failed, page_failed;
+  const auto put = [&](std::size_t i) {
     {
       const std::lock_guard<std::mutex> lock(commits);
       if (i > first_failed) return;
@@ -1380,10 +1379,11 @@ void HtmlWriter::finish() {
         if (i < first_failed) f.commit();  // else dropped with f
       });
     } catch (...) {
-      // Each thread takes its stretches in order: its first failure is its only one.
       const std::lock_guard<std::mutex> lock(commits);
-      chart_failed[thread] = std::current_exception();
-      first_failed = std::min(first_failed, i);
+      if (i < first_failed) {
+        first_failed = i;
+        chart_failed = std::current_exception();
+      }
     }
   };
   // Each part written as it is made, so that no two of them are held at once.
@@ -1404,16 +1404,14 @@ void HtmlWriter::finish() {
       if (task == 0) {
         write_page();
       } else {
-        for (std::size_t i = task - 1; i < stretches; i += kChartThreads) put(task - 1, i);
+        for (std::size_t i = task - 1; i < stretches; i += kChartThreads) put(i);
       }
     });
   } else {
-    for (std::size_t i = 0; i < stretches; ++i) put(0, i);
-    if (first_failed == SIZE_MAX) write_page();
+    for (std::size_t i = 0; i < stretches; ++i) put(i);
+    if (!chart_failed) write_page();
   }
-  if (const std::size_t i = first_failed; i != SIZE_MAX) {
-    std::rethrow_exception(chart_failed[helpers_.run && helpers_.count > 1 ? i % kChartThreads : 0]);
-  }
+  if (chart_failed) std::rethrow_exception(chart_failed);
   if (page_failed) std::rethrow_exception(page_failed);
   file_.commit();
 }
