@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -29,6 +31,32 @@ inline void opaque(T& x) {
 template <class T>
 inline void use(const T& x) {
   benchmark::DoNotOptimize(x);
+}
+
+// Two runs taken in turn within every iteration, each first in every other one, so that
+// both times come from the same state of a machine shared with other work: run(second)
+// runs the first (false) or the second (true) and says whether it ended as it should;
+// `before`, when given, runs before each of them, outside the time. The seconds of each are
+// added up into `seconds`; false when a run failed (the benchmark is then skipped with
+// `failure`).
+inline bool side_by_side(benchmark::State& state, bool& second_first, double (&seconds)[2],
+                  const std::function<bool(bool)>& run, const char* failure,
+                  const std::function<void()>& before = {}) {
+  for (auto _ : state) {
+    for (const bool second : {second_first, !second_first}) {
+      if (before) before();  // untimed
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = run(second);
+      seconds[second ? 1 : 0] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!ok) {
+        state.SkipWithError(failure);
+        return false;
+      }
+    }
+    second_first = !second_first;
+  }
+  return true;
 }
 
 // Three points of a factor, divided by their largest magnitude as the factor entry does.

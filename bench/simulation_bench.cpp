@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -191,21 +190,17 @@ void BM_simpct_beside_floor(benchmark::State& state) {
   double PO = region.PO;
   double seconds[2] = {0.0, 0.0};  // SIMPCT, the floor
   bool floor_first = false;
-  for (auto _ : state) {
-    for (const bool is_floor : {floor_first, !floor_first}) {
-      const auto start = std::chrono::steady_clock::now();
-      if (is_floor) {
-        floor.run(kBesideTrials);
-      } else {
-        opaque(PO);
-        const SimulatedPercentiles s = SIMPCT(region.factors, PO, kTwentieths, kBesideTrials, 1, options);
-        use(s.XPCT);
-      }
-      seconds[is_floor ? 1 : 0] +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto run = [&](bool is_floor) {
+    if (is_floor) {
+      floor.run(kBesideTrials);
+    } else {
+      opaque(PO);
+      const SimulatedPercentiles s = SIMPCT(region.factors, PO, kTwentieths, kBesideTrials, 1, options);
+      use(s.XPCT);
     }
-    floor_first = !floor_first;
-  }
+    return true;
+  };
+  if (!side_by_side(state, floor_first, seconds, run, "")) return;
   const double trials = static_cast<double>(state.iterations() * kBesideTrials);
   state.counters["simpct_ns"] = seconds[0] / trials * 1e9;
   state.counters["floor_ns"] = seconds[1] / trials * 1e9;
