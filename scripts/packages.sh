@@ -3,7 +3,7 @@
 # packages that are not installed (as root, or by sudo without a password; otherwise it
 # names them). A package that is there already is never a reason to fail; what apt-get
 # prints goes to standard error, after NAME's own lines.
-run_packages=(cmake ninja-build g++ libcli11-dev libeigen3-dev)
+run_packages=(cmake ninja-build g++ libcli11-dev libeigen3-dev libhwy-dev)
 
 install_missing() {
   local name=$1

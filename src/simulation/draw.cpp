@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "simulation/fixed_math.h"
 #include "simulation/normal.h"
 #include "simulation/vector.h"
 
@@ -188,12 +189,11 @@ void FactorDraw::draw(const double* u, double* x, std::size_t n) const {
     std::fill(x, x + n, 1.0);
     return;
   }
-  // z = PPND16(p0 + u dp), then x in vector loops but for the exponential, which stays the
-  // library's scalar function: a vector form of it would not give its bits.
+  // z = PPND16(p0 + u dp), then x in vector loops, the exponential among them.
   PPND16(u, p0_, dp_, x, n);
   affine(x, sign_, zlo_, zhi_, xmu_, sigma_, n);
   if (kind_ == Kind::Normal) return;
-  for (std::size_t i = 0; i < n; ++i) x[i] = std::exp(x[i]);
+  exp_fixed(x, x, n);
   const double s = kind_ == Kind::Lognormal ? 1.0 : -1.0;
   shifted_values(x, tau_, s, truncated_, xlo_, xhi_, n);
 }

@@ -1,10 +1,12 @@
 // Wichura, AS 241 PPND16 (Applied Statistics 37, 1988): the inverse of the standard normal
 // distribution function by three rational approximations of degree 7: in q = p - 1/2 for
 // |q| <= 0.425, and in r = sqrt(-ln(min(p, 1 - p))) for r <= 5 and for r > 5. The
-// coefficients are those of the published algorithm. PHIERF is the distribution function
-// through std::erfc.
+// coefficients are those of the published algorithm; ln is the simulation's own
+// (fixed_math.h), so that the scalar and the vector forms give the same bits on any
+// processor. PHIERF is the distribution function through std::erfc.
 #include "simulation/normal.h"
 
+#include "simulation/fixed_math.h"
 #include "simulation/vector.h"
 
 #include <algorithm>
@@ -104,7 +106,7 @@ double PPND16(double P) {
     return q < 0.0 ? -std::numeric_limits<double>::infinity()
                    : std::numeric_limits<double>::infinity();
   }
-  r = std::sqrt(-std::log(r));
+  r = std::sqrt(-log_fixed(r));
   double z;
   if (r <= kSplit2) {
     r = r - kConst2;
@@ -128,13 +130,12 @@ void PPND16(const double* u, double p0, double dp, double* z, std::size_t n) {
       tail[t] = static_cast<std::uint32_t>(i);
       t += !(std::fabs(p[i] - 0.5) <= kSplit1);
     }
-    // ln r by the library's scalar function, the rest in vectors.
     for (std::size_t j = 0; j < t; ++j) {
       const double P = p[tail[j]];
       q[j] = P - 0.5;
       r[j] = q[j] < 0.0 ? P : 1.0 - P;
-      zt[j] = std::log(r[j]);
     }
+    log_fixed(r, zt, t);
     tails(zt, q, zt, t);
     // p = 0, p = 1 or a NaN: the infinities or the NaN of PPND16.
     for (std::size_t j = 0; j < t; ++j) z[i0 + tail[j]] = r[j] > 0.0 ? zt[j] : PPND16(p[tail[j]]);

@@ -21,7 +21,8 @@ double PHIERF(double Z);
 double PPND16(double P);
 
 // z[i] = PPND16(p0 + u[i] * dp) for i < n, bit for bit: the central range in a loop that
-// runs in vectors, the tails (about 15 % of uniform deviates) by PPND16 itself.
+// runs in vectors, the tails (about 15 % of uniform deviates) gathered and run in vectors
+// too, and p = 0, p = 1 or a NaN by PPND16 itself.
 void PPND16(const double* u, double p0, double dp, double* z, std::size_t n);
 
 }  // namespace endow

@@ -2,6 +2,7 @@
 // the pairs file that match no region (bounded, each line number whole, no control
 // character reaching the terminal), and the rules of the totals, labelled and centred.
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dialogue/command_line.h"
+#include "support/files.h"
 
 namespace endow {
 namespace {
@@ -176,6 +178,40 @@ TEST(DependenceThreads, TheSameBytesOnAnyNumberOfThreads) {
       EXPECT_EQ(o.out, first) << threads;
     }
   }
+}
+
+// The same session with the CSV, on every target the vector exponential and logarithm
+// can be dispatched to on this processor: the same console bytes and the same CSV, whose
+// numbers carry every digit (the run's own rows, its time and its options, left out).
+TEST(DependenceTargets, TheSameBytesOnEveryTarget) {
+  const std::string dir = ENDOW_GOLDEN_DIR;
+  const std::string input = testing::read_file(dir + "/dependence.in");
+  const std::string csv = ::testing::TempDir() + "endow_targets.csv";
+  const auto run = [&] {
+    const Outcome o =
+        session(input, {"--simulate=30000", "--seed=4", "--correlation=0.5", "--threads=3",
+                        "--correlation-pairs=" + dir + "/dependence_pairs.csv", "--sensitivity",
+                        "--csv=" + csv});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::istringstream rows(testing::read_file(csv));
+    std::string kept, row;
+    while (std::getline(rows, row)) {
+      if (row.find(",run,") == std::string::npos) kept += row + "\n";
+    }
+    return std::pair{o.out, kept};
+  };
+  const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  ASSERT_GT(targets.size(), 1u);
+  const auto first = run();
+  EXPECT_GT(first.second.size(), 10000u);
+  for (const std::int64_t t : targets) {
+    hwy::SetSupportedTargetsForTest(t);
+    const auto o = run();
+    EXPECT_EQ(o.first, first.first) << hwy::TargetName(t);
+    EXPECT_EQ(o.second, first.second) << hwy::TargetName(t);
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  std::remove(csv.c_str());
 }
 
 }  // namespace
