@@ -138,13 +138,14 @@ void print_session_figures(const Collector& c) {
   for (const bool new_files : {false, true}) {
     const std::string name =
         new_files ? "session/new_files:10000/iterations:1/real_time" : reports;
-    const auto files_s = c.counter(name, "files_s");
-    const auto floor_s = c.counter(name, "floor_s");
+    const auto files_s = c.counter(name, "files_s", true);
+    const auto floor_s = c.counter(name, "floor_s", true);
     const auto files_ratio = c.counter(name, "ratio", true);
     if (files_s && floor_s && files_ratio) {
       std::printf("\nSession of 10,000 reports in process with --csv --html, %s: %.1f ms; its"
                   " floor (the session without files, then the bytes of every file it writes,"
-                  " the CSV, the page and the charts, written from memory) %.1f ms\nfiles"
+                  " the CSV, the page and the charts, written from memory) %.1f ms (each the"
+                  " median of its repetitions)\nfiles"
                   " session / floor (median of the repetitions; target: at most 1.5) %.3f  %s\n",
                   new_files ? "every file new" : "every file replacing the last run's",
                   *files_s * 1e3, *floor_s * 1e3, *files_ratio,
