@@ -176,7 +176,9 @@ void print_simulation_figures(const Collector& c) {
     const auto floor_ns = c.counter(beside, "floor_ns", true);
     const auto simpct_ns = c.counter(beside, "simpct_ns", true);
     const auto ratio = c.counter(beside, "ratio", true);
-    if (!floor_ns || !simpct_ns || !ratio) break;
+    const auto generated_ns = c.counter(beside, "generated_ns", true);
+    const auto ratio_generated = c.counter(beside, "ratio_generated", true);
+    if (!floor_ns || !simpct_ns || !ratio || !generated_ns || !ratio_generated) break;
     const auto name = [&](long N, unsigned threads) {
       return "SIMPCT/" + kind + "/N:" + std::to_string(N) + "/threads:" + std::to_string(threads) +
              "/real_time";
@@ -186,8 +188,10 @@ void print_simulation_figures(const Collector& c) {
                   " a trial of its kind, the two in turn (medians of the repetitions; target: at"
                   " most 1.25); speed-up on %u threads (target:"
                   " at least %.1f at 10^6, %.1f at 10^7 and 10^8); passes at 10^6 and 10^7"
-                  " (target: 1)\n  kind  floor ns  SIMPCT ns  ratio       speed-up 10^6"
-                  "   10^7   10^8   passes\n", all, 0.5 * all, 0.7 * all);
+                  " (target: 1); the floor with the generator beside it, and SIMPCT against"
+                  " that (no target)\n  kind  floor ns  SIMPCT ns  ratio       speed-up 10^6"
+                  "   10^7   10^8   passes  floor+generator ns  ratio\n", all, 0.5 * all,
+                  0.7 * all);
     }
     header = true;
     std::printf("  %4d  %8.2f  %9.2f  %5.2f %-6s    ", k, *floor_ns, *simpct_ns, *ratio,
@@ -207,7 +211,7 @@ void print_simulation_figures(const Collector& c) {
       const auto p = c.counter(name(sizes[i], all), "passes");
       std::printf(" %s", p ? std::to_string(static_cast<int>(*p)).c_str() : "-");
     }
-    std::printf("\n");
+    std::printf("    %18.2f  %5.2f\n", *generated_ns, *ratio_generated);
   }
   if (header) std::printf("  (! marks a speed-up below its target)\n");
 }

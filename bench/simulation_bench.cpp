@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "simulation/crew.h"
 #include "simulation/simend.h"
 #include "simulation/splitmix.h"
+#include "simulation/uniforms.h"
 
 namespace endow::bench {
 
@@ -125,7 +127,9 @@ void simpct_cases(benchmark::internal::Benchmark* b) {
 // from uniform deviates made beforehand; no generator, no order statistics, one thread.
 // Trials are taken block by block, from kFloorBlocks blocks of deviates taken in turn (the
 // same deviates in every block would let the branch predictor learn which are in the
-// tails).
+// tails). With `generate`, each block's deviates come from the program's generator instead,
+// as SIMPCT draws them: the floor with the generator, to tell what of SIMPCT's time beyond
+// the floor is the generator and what the order statistics.
 class FloorTrials {
  public:
   explicit FloorTrials(int k)
@@ -133,19 +137,25 @@ class FloorTrials {
         draws_{FactorDraw(factors_[0]), FactorDraw(factors_[1]), FactorDraw(factors_[2]),
                FactorDraw(factors_[3])},
         u_(kFloorBlocks * 4 * B),
+        g_(B),
         x_(B),
         R_(B) {
     SplitMix64 g{1};
     for (double& v : u_) v = g.uniform();
   }
   // n trials, a multiple of the block.
-  void run(std::size_t n) {
+  void run(std::size_t n, bool generate = false) {
     double SC = factors_[0].SCALE * factors_[1].SCALE * factors_[2].SCALE * factors_[3].SCALE;
     opaque(SC);
     for (std::size_t i = 0; i < n; i += B) {
       const double* ub = &u_[(i / B) % kFloorBlocks * 4 * B];
       for (std::size_t k = 0; k < 4; ++k) {
-        draws_[k].draw(ub + k * B, x_.data(), B);
+        const double* u = ub + k * B;
+        if (generate) {
+          uniforms_at(1, 4 * i + k, 4, g_.data(), B);
+          u = g_.data();
+        }
+        draws_[k].draw(u, x_.data(), B);
         if (k == 0) {
           for (std::size_t j = 0; j < B; ++j) R_[j] = x_[j] * 0.01;
         } else {
@@ -163,7 +173,7 @@ class FloorTrials {
   static constexpr std::size_t kFloorBlocks = 16;
   std::array<SIMFAC, 4> factors_;
   FactorDraw draws_[4];
-  std::vector<double> u_, x_, R_;
+  std::vector<double> u_, g_, x_, R_;
 };
 
 // Per iteration kFloorTrials trials.
@@ -178,7 +188,8 @@ void BM_floor_trial(benchmark::State& state) {
 // SIMPCT of a kind of region on one thread and the floor of as many trials of its kind, in
 // turn within every iteration (each first in every other one), so that both times come
 // from the same state of a machine shared with other work. The counters are the
-// nanoseconds a trial of each and their ratio.
+// nanoseconds a trial of each and their ratio, and the nanoseconds of a trial of the floor
+// with the generator, taken just before the floor.
 constexpr std::uint64_t kBesideTrials = 10000000 / SimulationOptions::kBlock * SimulationOptions::kBlock;
 
 void BM_simpct_beside_floor(benchmark::State& state) {
@@ -190,8 +201,12 @@ void BM_simpct_beside_floor(benchmark::State& state) {
   double PO = region.PO;
   double seconds[2] = {0.0, 0.0};  // SIMPCT, the floor
   bool floor_first = false;
+  double generated = 0.0;  // seconds of the floor with the generator, within seconds[1]
   const auto run = [&](bool is_floor) {
     if (is_floor) {
+      const auto start = std::chrono::steady_clock::now();
+      floor.run(kBesideTrials, true);
+      generated += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       floor.run(kBesideTrials);
     } else {
       opaque(PO);
@@ -203,8 +218,10 @@ void BM_simpct_beside_floor(benchmark::State& state) {
   if (!side_by_side(state, floor_first, seconds, run, "")) return;
   const double trials = static_cast<double>(state.iterations() * kBesideTrials);
   state.counters["simpct_ns"] = seconds[0] / trials * 1e9;
-  state.counters["floor_ns"] = seconds[1] / trials * 1e9;
-  state.counters["ratio"] = seconds[0] / seconds[1];
+  state.counters["floor_ns"] = (seconds[1] - generated) / trials * 1e9;
+  state.counters["ratio"] = seconds[0] / (seconds[1] - generated);
+  state.counters["generated_ns"] = generated / trials * 1e9;
+  state.counters["ratio_generated"] = seconds[0] / generated;
 }
 
 }  // namespace
