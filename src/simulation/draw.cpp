@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "simulation/fixed_math.h"
+#include "simulation/loops.h"
 #include "simulation/normal.h"
-#include "simulation/vector.h"
 
 namespace endow {
 
@@ -24,31 +24,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 double z_of(double Y, double XMU, double SIGMA) {
   if (!(Y > 0.0)) return -kInf;
   return (std::log(Y) - XMU) / SIGMA;
-}
-
-// XMU + SIGMA z with z = sign x kept in [zlo, zhi]: a normal value, or the exponent of a
-// lognormal one.
-ENDOW_VECTOR_CLONES
-void affine(double* x, double sign, double zlo, double zhi, double XMU, double SIGMA,
-            std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    x[i] = XMU + SIGMA * std::min(std::max(sign * x[i], zlo), zhi);
-  }
-}
-
-// TAU + e (s = 1) or TAU - e (s = -1) for the exponential e, kept in [XLO, XHI] when the law
-// is truncated.
-ENDOW_VECTOR_CLONES
-void shifted_values(double* x, double TAU, double s, bool truncated, double XLO, double XHI,
-                    std::size_t n) {
-  if (s > 0.0) {
-    for (std::size_t i = 0; i < n; ++i) x[i] = TAU + x[i];
-  } else {
-    for (std::size_t i = 0; i < n; ++i) x[i] = TAU - x[i];
-  }
-  if (truncated) {
-    for (std::size_t i = 0; i < n; ++i) x[i] = std::min(std::max(x[i], XLO), XHI);
-  }
 }
 
 }  // namespace
@@ -191,11 +166,11 @@ void FactorDraw::draw(const double* u, double* x, std::size_t n) const {
   }
   // z = PPND16(p0 + u dp), then x in vector loops, the exponential among them.
   PPND16(u, p0_, dp_, x, n);
-  affine(x, sign_, zlo_, zhi_, xmu_, sigma_, n);
+  loops::affine(x, sign_, zlo_, zhi_, xmu_, sigma_, n);
   if (kind_ == Kind::Normal) return;
   exp_fixed(x, x, n);
   const double s = kind_ == Kind::Lognormal ? 1.0 : -1.0;
-  shifted_values(x, tau_, s, truncated_, xlo_, xhi_, n);
+  loops::shifted_values(x, tau_, s, truncated_, xlo_, xhi_, n);
 }
 
 // The trials of the block are sorted by the assessor their deviate picks; each assessor

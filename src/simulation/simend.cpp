@@ -22,7 +22,7 @@
 #include "simulation/crew.h"
 #include "simulation/splitmix.h"
 #include "simulation/uniforms.h"
-#include "simulation/vector.h"
+#include "simulation/loops.h"
 #include "simulation/window_select.h"
 
 namespace endow {
@@ -32,67 +32,9 @@ namespace {
 constexpr std::size_t kBlock = SimulationOptions::kBlock;
 constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;  // smaller: RankSelect alone
 
-ENDOW_VECTOR_CLONES
-void first_factor(const double* x, double* R, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) R[j] = x[j] * 0.01;
-}
-
-ENDOW_VECTOR_CLONES
-void next_factor(const double* x, double* R, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) R[j] = R[j] * x[j];
-}
-
-// U = R SC, + 0.0 turning a negative zero into zero, and its ordering key.
-ENDOW_VECTOR_CLONES
-void finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) {
-    const double U = R[j] * SC + 0.0;
-    R[j] = U;
-    key[j] = order_key(U);
-  }
-}
-
-// Mean and sum of squared deviations of one block, in eight interleaved partial sums (a
-// fixed order of its own, the same on every machine).
-struct BlockMoments {
-  double mean = 0, m2 = 0;
-  std::uint64_t zero = 0, neg = 0;  // values equal to 0 and below it
-};
-ENDOW_VECTOR_CLONES
-BlockMoments block_moments(const double* R, std::size_t n) {
-  double s[8] = {}, q[8] = {};
-  std::uint64_t zero = 0, neg = 0;
-  std::size_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    for (std::size_t l = 0; l < 8; ++l) {
-      s[l] += R[j + l];
-      zero += R[j + l] == 0.0;
-      neg += R[j + l] < 0.0;
-    }
-  }
-  for (std::size_t l = 0; j + l < n; ++l) {
-    s[l] += R[j + l];
-    zero += R[j + l] == 0.0;
-    neg += R[j + l] < 0.0;
-  }
-  BlockMoments m;
-  m.zero = zero;
-  m.neg = neg;
-  m.mean = (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) /
-           static_cast<double>(n);
-  for (j = 0; j + 8 <= n; j += 8) {
-    for (std::size_t l = 0; l < 8; ++l) {
-      const double d = R[j + l] - m.mean;
-      q[l] += d * d;
-    }
-  }
-  for (std::size_t l = 0; j + l < n; ++l) {
-    const double d = R[j + l] - m.mean;
-    q[l] += d * d;
-  }
-  m.m2 = ((q[0] + q[1]) + (q[2] + q[3])) + ((q[4] + q[5]) + (q[6] + q[7]));
-  return m;
-}
+using loops::BlockMoments;
+using loops::kInfinityBits;
+using loops::kPositiveBase;
 
 // What one thread counts over the blocks it draws: trials above each threshold, and the
 // positive ones by bin (a thread holds at most N <= 2^32 - 1 of them, so 32 bits suffice).
@@ -132,23 +74,8 @@ struct Counted {
   }
 };
 
-ENDOW_VECTOR_CLONES
-std::uint64_t count_above(const double* R, std::size_t n, double threshold) {
-  std::uint64_t c = 0;
-  for (std::size_t j = 0; j < n; ++j) c += R[j] > threshold;
-  return c;
-}
-
-// The positive U of a block found from their ordering keys (order.h) in integers alone, so
-// that the loops below run in vectors or without a branch (the signs of a region's trials
-// mix unpredictably): the key of a U >= +0 is its bits plus 2^63, so x = key - (2^63 + 1)
-// is the bits less 1, below those of +infinity exactly for 0 < U <= +infinity; every other
-// U (below 0, +0, not a number) has x at or above them.
-constexpr std::uint64_t kPositiveBase = (std::uint64_t{1} << 63) + 1;
-constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000u;
-
-// All ones for a positive U, 0 otherwise, from x as above: x - kInfinityBits is negative
-// as a signed number and x is not.
+// All ones for a positive U, 0 otherwise, from x = key - kPositiveBase (loops.h):
+// x - kInfinityBits is negative as a signed number and x is not.
 inline std::uint64_t positive_mask(std::uint64_t x) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(x - kInfinityBits) >> 63) &
          ~static_cast<std::uint64_t>(static_cast<std::int64_t>(x) >> 63);
@@ -157,15 +84,10 @@ inline std::uint64_t positive_mask(std::uint64_t x) {
 // The bins of the least and the largest positive U of a block, or lo > hi if none is. The
 // least x of all is that of the least positive U if any U is positive; x - kInfinityBits
 // puts the positive U above every other, in their order, so its largest is theirs.
-ENDOW_VECTOR_CLONES
 void positive_bin_range(const std::uint64_t* key, std::size_t n, std::uint64_t& lo,
                         std::uint64_t& hi) {
-  std::uint64_t least = ~std::uint64_t{0}, most = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::uint64_t x = key[j] - kPositiveBase;
-    least = std::min(least, x);
-    most = std::max(most, x - kInfinityBits);
-  }
+  std::uint64_t least = 0, most = 0;
+  loops::positive_range(key, n, least, most);
   if (least >= kInfinityBits) {
     lo = 1;
     hi = 0;
@@ -177,7 +99,9 @@ void positive_bin_range(const std::uint64_t* key, std::size_t n, std::uint64_t& 
 
 void count_block(const double* R, const std::uint64_t* key, std::size_t n,
                  std::span<const double> thresholds, Counted& out) {
-  for (std::size_t i = 0; i < thresholds.size(); ++i) out.above[i] += count_above(R, n, thresholds[i]);
+  for (std::size_t i = 0; i < thresholds.size(); ++i) {
+    out.above[i] += loops::count_above(R, n, thresholds[i]);
+  }
   if (!out.positive) return;
   std::uint64_t lo = 0, hi = 0;
   positive_bin_range(key, n, lo, hi);
@@ -219,12 +143,12 @@ class Trials {
       uniforms_at(seed_, 4 * i0 + k, 4, s.u.data(), n);
       draws_[k].draw(s.u.data(), s.x.data(), n);
       if (k == 0) {
-        first_factor(s.x.data(), s.U.data(), n);
+        loops::first_factor(s.x.data(), s.U.data(), n);
       } else {
-        next_factor(s.x.data(), s.U.data(), n);
+        loops::next_factor(s.x.data(), s.U.data(), n);
       }
     }
-    finish(s.U.data(), SC_, s.key.data(), n);
+    loops::finish(s.U.data(), SC_, s.key.data(), n);
   }
 
  private:
@@ -285,7 +209,7 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
       if (!counted[t]) counted[t] = std::make_unique<Counted>(counts);
       Trials::Scratch& s = *scratch[t];
       trials.block(i0, n, s);
-      moments[static_cast<std::size_t>(i0 / kBlock)] = block_moments(s.U.data(), n);
+      moments[static_cast<std::size_t>(i0 / kBlock)] = loops::block_moments(s.U.data(), n);
       if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
       count_block(s.U.data(), s.key.data(), n, counts.above, *counted[t]);
       return static_cast<const std::uint64_t*>(s.key.data());
@@ -324,7 +248,7 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i0));
         trials.block(i0, n, s);
         if (fresh && pass == 0) {
-          moments[b] = block_moments(s.U.data(), n);
+          moments[b] = loops::block_moments(s.U.data(), n);
           count_block(s.U.data(), s.key.data(), n, counts.above, *counted[0]);
           if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
         }

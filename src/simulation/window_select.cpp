@@ -11,7 +11,7 @@
 
 #include "simulation/crew.h"
 #include "simulation/order.h"
-#include "simulation/vector.h"
+#include "simulation/loops.h"
 
 namespace endow {
 
@@ -116,19 +116,6 @@ struct Tally {
   std::vector<std::vector<std::uint64_t>> keys;
   std::uint64_t least = std::numeric_limits<std::uint64_t>::max(), most = 0;
 };
-
-// The least and the largest of n keys, and of least and most as given.
-ENDOW_VECTOR_CLONES
-void key_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
-               std::uint64_t& most) {
-  std::uint64_t lo = least, hi = most;
-  for (std::size_t j = 0; j < n; ++j) {
-    lo = std::min(lo, key[j]);
-    hi = std::max(hi, key[j]);
-  }
-  least = lo;
-  most = hi;
-}
 
 // Where rank k of N is expected among the first n values, c, and the half-width of the
 // positions its window covers after them.
@@ -245,7 +232,7 @@ class Selection {
         const std::uint64_t i0 = (first_block + b) * block;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, to - i0));
         const std::uint64_t* key = keys_(t, i0, n);
-        key_range(key, n, tally.least, tally.most);
+        loops::key_range(key, n, tally.least, tally.most);
         // Each key counted in its segment (four tables of counts, so that runs of keys in
         // one segment do not wait for each other's increments) and, without a branch, listed
         // when its window keeps it or its segment is left to the search; the few searched

@@ -1,0 +1,226 @@
+// The simulation's loops over a block's arrays (loops.h) and its uniform deviates
+// (uniforms.h), for every x86 target. Each is a plain loop that the compiler vectorises for
+// the target it is compiled for.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "simulation/loops.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "simulation/as241.h"
+#include "simulation/loops.h"
+#include "simulation/order.h"
+#include "simulation/splitmix.h"
+#include "simulation/uniforms.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace endow::loops {
+namespace HWY_NAMESPACE {
+
+void Central(const double* u, double p0, double dp, double* z, double* p, std::size_t n) {
+  using namespace as241;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double P = p0 + u[i] * dp;
+    const double q = P - 0.5;
+    const double r = kConst1 - q * q;
+    p[i] = P;
+    z[i] = q * horner7(kA, r) / horner7(kB, r);
+  }
+}
+
+void Tails(const double* lr, const double* q, double* z, std::size_t n) {
+  using namespace as241;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double r = std::sqrt(-lr[j]);
+    const double a = r - kConst2;
+    const double b = r - kSplit2;
+    const double near = horner7(kC, a) / horner7(kD, a);
+    const double far = horner7(kE, b) / horner7(kF, b);
+    const double v = r <= kSplit2 ? near : far;
+    z[j] = q[j] < 0.0 ? -v : v;
+  }
+}
+
+void Affine(double* x, double sign, double zlo, double zhi, double XMU, double SIGMA,
+            std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = XMU + SIGMA * std::min(std::max(sign * x[i], zlo), zhi);
+  }
+}
+
+void ShiftedValues(double* x, double TAU, double s, bool truncated, double XLO, double XHI,
+                   std::size_t n) {
+  if (s > 0.0) {
+    for (std::size_t i = 0; i < n; ++i) x[i] = TAU + x[i];
+  } else {
+    for (std::size_t i = 0; i < n; ++i) x[i] = TAU - x[i];
+  }
+  if (truncated) {
+    for (std::size_t i = 0; i < n; ++i) x[i] = std::min(std::max(x[i], XLO), XHI);
+  }
+}
+
+void FirstFactor(const double* x, double* R, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) R[j] = x[j] * 0.01;
+}
+
+void NextFactor(const double* x, double* R, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) R[j] = R[j] * x[j];
+}
+
+void Finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const double U = R[j] * SC + 0.0;
+    R[j] = U;
+    key[j] = order_key(U);
+  }
+}
+
+BlockMoments Moments(const double* R, std::size_t n) {
+  double s[8] = {}, q[8] = {};
+  std::uint64_t zero = 0, neg = 0;
+  std::size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    for (std::size_t l = 0; l < 8; ++l) {
+      s[l] += R[j + l];
+      zero += R[j + l] == 0.0;
+      neg += R[j + l] < 0.0;
+    }
+  }
+  for (std::size_t l = 0; j + l < n; ++l) {
+    s[l] += R[j + l];
+    zero += R[j + l] == 0.0;
+    neg += R[j + l] < 0.0;
+  }
+  BlockMoments m;
+  m.zero = zero;
+  m.neg = neg;
+  m.mean = (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) /
+           static_cast<double>(n);
+  for (j = 0; j + 8 <= n; j += 8) {
+    for (std::size_t l = 0; l < 8; ++l) {
+      const double d = R[j + l] - m.mean;
+      q[l] += d * d;
+    }
+  }
+  for (std::size_t l = 0; j + l < n; ++l) {
+    const double d = R[j + l] - m.mean;
+    q[l] += d * d;
+  }
+  m.m2 = ((q[0] + q[1]) + (q[2] + q[3])) + ((q[4] + q[5]) + (q[6] + q[7]));
+  return m;
+}
+
+std::uint64_t CountAbove(const double* R, std::size_t n, double threshold) {
+  std::uint64_t c = 0;
+  for (std::size_t j = 0; j < n; ++j) c += R[j] > threshold;
+  return c;
+}
+
+void PositiveRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
+                   std::uint64_t& most) {
+  std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::uint64_t x = key[j] - kPositiveBase;
+    lo = std::min(lo, x);
+    hi = std::max(hi, x - kInfinityBits);
+  }
+  least = lo;
+  most = hi;
+}
+
+void KeyRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
+              std::uint64_t& most) {
+  std::uint64_t lo = least, hi = most;
+  for (std::size_t j = 0; j < n; ++j) {
+    lo = std::min(lo, key[j]);
+    hi = std::max(hi, key[j]);
+  }
+  least = lo;
+  most = hi;
+}
+
+// The deviates are independent of each other given their index: the mixing function is
+// integer arithmetic only, and the conversion of the top 53 bits to a double is exact.
+void Uniforms(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, double* u,
+              std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j) u[j] = SplitMix64::uniform_at(SEED, first + stride * j);
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+}  // namespace HWY_NAMESPACE
+}  // namespace endow::loops
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace endow {
+namespace loops {
+
+HWY_EXPORT(Central);
+HWY_EXPORT(Tails);
+HWY_EXPORT(Affine);
+HWY_EXPORT(ShiftedValues);
+HWY_EXPORT(FirstFactor);
+HWY_EXPORT(NextFactor);
+HWY_EXPORT(Finish);
+HWY_EXPORT(Moments);
+HWY_EXPORT(CountAbove);
+HWY_EXPORT(PositiveRange);
+HWY_EXPORT(KeyRange);
+HWY_EXPORT(Uniforms);
+
+void central(const double* u, double p0, double dp, double* z, double* p, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(Central)(u, p0, dp, z, p, n);
+}
+void tails(const double* lr, const double* q, double* z, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(Tails)(lr, q, z, n);
+}
+void affine(double* x, double sign, double zlo, double zhi, double XMU, double SIGMA,
+            std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(Affine)(x, sign, zlo, zhi, XMU, SIGMA, n);
+}
+void shifted_values(double* x, double TAU, double s, bool truncated, double XLO, double XHI,
+                    std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(ShiftedValues)(x, TAU, s, truncated, XLO, XHI, n);
+}
+void first_factor(const double* x, double* R, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(FirstFactor)(x, R, n);
+}
+void next_factor(const double* x, double* R, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(NextFactor)(x, R, n);
+}
+void finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(Finish)(R, SC, key, n);
+}
+BlockMoments block_moments(const double* R, std::size_t n) {
+  return HWY_DYNAMIC_DISPATCH(Moments)(R, n);
+}
+std::uint64_t count_above(const double* R, std::size_t n, double threshold) {
+  return HWY_DYNAMIC_DISPATCH(CountAbove)(R, n, threshold);
+}
+void positive_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
+                    std::uint64_t& most) {
+  HWY_DYNAMIC_DISPATCH(PositiveRange)(key, n, least, most);
+}
+void key_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
+               std::uint64_t& most) {
+  HWY_DYNAMIC_DISPATCH(KeyRange)(key, n, least, most);
+}
+
+void uniforms(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, double* u,
+              std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(Uniforms)(SEED, first, stride, u, n);
+}
+
+}  // namespace loops
+
+void uniforms_at(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, double* u,
+                 std::size_t n) {
+  loops::uniforms(SEED, first, stride, u, n);
+}
+
+}  // namespace endow
+#endif  // HWY_ONCE
