@@ -3,6 +3,7 @@
 #include "simulation/normal.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <bit>
 #include <cmath>
@@ -112,13 +113,19 @@ TEST(SplitMix64, BlockOfDeviatesIsOneCallForEachIndex) {
   for (const Case c : {Case{1, 0, 4, 4096}, Case{17, 4 * 8191 + 3, 4, 4093},
                        Case{0xFFFFFFFFFFFFFFF0u, 2, 11, 257}, Case{5, ~std::uint64_t{0} - 40, 3, 31},
                        Case{9, 7, 1, 1}}) {
-    std::vector<double> u(c.n);
-    uniforms_at(c.seed, c.first, c.stride, u.data(), c.n);
-    for (std::size_t j = 0; j < c.n; ++j) {
-      const double want = SplitMix64::uniform_at(c.seed, c.first + c.stride * j);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(u[j]), std::bit_cast<std::uint64_t>(want))
-          << "seed " << c.seed << " first " << c.first << " stride " << c.stride << " j " << j;
+    // On every target the dispatcher can pick on this processor.
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+      hwy::SetSupportedTargetsForTest(target);
+      std::vector<double> u(c.n);
+      uniforms_at(c.seed, c.first, c.stride, u.data(), c.n);
+      for (std::size_t j = 0; j < c.n; ++j) {
+        const double want = SplitMix64::uniform_at(c.seed, c.first + c.stride * j);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(u[j]), std::bit_cast<std::uint64_t>(want))
+            << hwy::TargetName(target) << ": seed " << c.seed << " first " << c.first
+            << " stride " << c.stride << " j " << j;
+      }
     }
+    hwy::SetSupportedTargetsForTest(0);
   }
 }
 
