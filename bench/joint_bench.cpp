@@ -2,7 +2,8 @@
 // common factor) and under a matrix by pairs (the product by the factor L), at 10^6, 10^7 and
 // 10^8 trials on all threads and at 10^6 on one; the floor of one of its trials (K normal
 // deviates, the product by L, K normal probabilities, K lookups and the sum, from uniform
-// deviates made beforehand, one thread); and a region's grid on all threads.
+// deviates made beforehand, one thread), alone and in turn with JOINTT at 10^6 on one
+// thread; and a region's grid on all threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -87,46 +88,94 @@ void jointt_cases(benchmark::internal::Benchmark* b) {
   }
 }
 
-// The floor of one trial of K regions (first argument), pairs (second): kFloorTrials trials.
-constexpr std::size_t kFloorTrials = std::size_t{1} << 18;
+// The floor of trials of K regions, under 0.5 for every pair or by pairs: K + 1 normal
+// deviates, the product by L (or the common factor), K normal probabilities, K lookups and
+// the sum, from uniform deviates made beforehand, in blocks of B trials.
+class JointFloor {
+ public:
+  JointFloor(std::size_t n, bool pairs)
+      : n_(n), pairs_(pairs), q_(first(n)), L_(correlation_factor(correlations(n, pairs))),
+        u_((n + 1) * B * kFloorBlocks), e_((n + 1) * B), z_(B), total_(B) {
+    SplitMix64 g{3};
+    for (double& v : u_) v = g.uniform();
+  }
+  // n trials, a multiple of B.
+  void run(std::size_t trials) {
+    double a = std::sqrt(0.5), b = std::sqrt(0.5);
+    opaque(a);
+    const std::size_t n = n_;
+    for (std::size_t t = 0; t < trials; t += B) {
+      const double* ub = &u_[(t / B) % kFloorBlocks * (n + 1) * B];
+      for (std::size_t j = 0; j <= n; ++j) PPND16(ub + j * B, 0.0, 1.0, e_.data() + j * B, B);
+      std::fill(total_.begin(), total_.end(), 0.0);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (pairs_) {
+          std::fill(z_.begin(), z_.end(), 0.0);
+          for (std::size_t j = 0; j < n; ++j) {
+            for (std::size_t s = 0; s < B; ++s) z_[s] += L_[i * n + j] * e_[j * B + s];
+          }
+        } else {
+          for (std::size_t s = 0; s < B; ++s) z_[s] = a * e_[n * B + s] + b * e_[i * B + s];
+        }
+        for (std::size_t s = 0; s < B; ++s) total_[s] += q_[i].inverse(PHIERF(z_[s]));
+      }
+      use(total_.data()[t % B]);
+      benchmark::ClobberMemory();
+    }
+  }
+  static constexpr std::size_t B = 256;
 
-void BM_joint_floor(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  const std::vector<RegionQuantiles> q = first(n);
-  const bool pairs = state.range(1) != 0;
-  const std::vector<double> L = correlation_factor(correlations(n, pairs));
-  constexpr std::size_t B = 256;
+ private:
   // Deviates for 2^16 different trials, taken in turn: fewer, taken again and again, would
   // let the branch predictor learn which trials fall in the tails of the normal inverse, of
   // the normal probability and of the grids, and the floor would be below what any run of
   // fresh trials can reach.
-  constexpr std::size_t kFloorBlocks = 256;
-  std::vector<double> u((n + 1) * B * kFloorBlocks), e((n + 1) * B), z(B), total(B);
-  SplitMix64 g{3};
-  for (double& v : u) v = g.uniform();
-  double a = std::sqrt(0.5), b = std::sqrt(0.5);
-  for (auto _ : state) {
-    opaque(a);
-    for (std::size_t t = 0; t < kFloorTrials; t += B) {
-      const double* ub = &u[(t / B) % kFloorBlocks * (n + 1) * B];
-      for (std::size_t j = 0; j <= n; ++j) PPND16(ub + j * B, 0.0, 1.0, e.data() + j * B, B);
-      std::fill(total.begin(), total.end(), 0.0);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (pairs) {
-          std::fill(z.begin(), z.end(), 0.0);
-          for (std::size_t j = 0; j < n; ++j) {
-            for (std::size_t s = 0; s < B; ++s) z[s] += L[i * n + j] * e[j * B + s];
-          }
-        } else {
-          for (std::size_t s = 0; s < B; ++s) z[s] = a * e[n * B + s] + b * e[i * B + s];
-        }
-        for (std::size_t s = 0; s < B; ++s) total[s] += q[i].inverse(PHIERF(z[s]));
-      }
-      use(total.data()[t % B]);
-      benchmark::ClobberMemory();
-    }
-  }
+  static constexpr std::size_t kFloorBlocks = 256;
+  std::size_t n_;
+  bool pairs_;
+  std::vector<RegionQuantiles> q_;
+  std::vector<double> L_, u_, e_, z_, total_;
+};
+
+// The floor of one trial of K regions (first argument), pairs (second): kFloorTrials trials.
+constexpr std::size_t kFloorTrials = std::size_t{1} << 18;
+
+void BM_joint_floor(benchmark::State& state) {
+  JointFloor floor(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) floor.run(kFloorTrials);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFloorTrials));
+}
+
+// JOINTT of K regions (first argument), pairs (second) at 10^6 trials on one thread and the
+// floor of as many trials, in turn within every iteration (each first in every other one),
+// as a region's trials are taken beside their floor. The counters are the nanoseconds a
+// trial of each and their ratio.
+constexpr std::size_t kBesideTrials = 1000000 / JointFloor::B * JointFloor::B;
+
+void BM_jointt_beside_floor(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const bool pairs = state.range(1) != 0;
+  const std::vector<RegionQuantiles> q = first(n);
+  const Correlations C = correlations(n, pairs);
+  JointFloor floor(n, pairs);
+  SimulationOptions o;
+  o.threads = 1;
+  double seconds[2] = {0.0, 0.0};  // JOINTT, the floor
+  bool floor_first = false;
+  const auto run = [&](bool is_floor) {
+    if (is_floor) {
+      floor.run(kBesideTrials);
+    } else {
+      const JointTotal t = JOINTT(q, C, kBesideTrials, 7, 0.0, o);
+      use(t.XPCT);
+    }
+    return true;
+  };
+  if (!side_by_side(state, floor_first, seconds, run, "")) return;
+  const double trials = static_cast<double>(state.iterations() * kBesideTrials);
+  state.counters["jointt_ns"] = seconds[0] / trials * 1e9;
+  state.counters["floor_ns"] = seconds[1] / trials * 1e9;
+  state.counters["ratio"] = seconds[0] / seconds[1];
 }
 
 // A region's grid of 2^21 trials on all threads.
@@ -151,6 +200,13 @@ BENCHMARK(BM_joint_floor)
     ->Name("floor/joint")
     ->ArgNames({"regions", "pairs"})
     ->ArgsProduct({{3, 10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_jointt_beside_floor)
+    ->Name("JOINTT_beside_floor")
+    ->ArgNames({"regions", "pairs"})
+    ->ArgsProduct({{3, 10}, {0, 1}})
+    ->Iterations(2)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_region_grid)->Name("region_grid")->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -224,15 +224,21 @@ void print_joint_figures(const Collector& c) {
   for (const int n : {3, 10}) {
     for (const int pairs : {0, 1}) {
       const std::string args = "regions:" + std::to_string(n) + "/pairs:" + std::to_string(pairs);
-      const auto one = c.seconds("JOINTT/" + args + "/N:1000000/threads:1/real_time");
-      const auto floor = c.seconds("floor/joint/" + args);
+      // JOINTT at 10^6 on one thread and the floor, the two in turn (the medians of the
+      // repetitions).
+      const std::string beside = "JOINTT_beside_floor/" + args + "/iterations:2/real_time";
+      const auto one = c.counter(beside, "jointt_ns", true);
+      const auto floor = c.counter(beside, "floor_ns", true);
+      const auto ratio = c.counter(beside, "ratio", true);
       const auto big = c.seconds("JOINTT/" + args + "/N:100000000/threads:" + std::to_string(all) + "/real_time");
-      if (!one || !floor) continue;
-      if (!header) std::printf("\nJOINTT per trial / floor of its trial on one thread (target: at most 2)\n");
+      if (!one || !floor || !ratio) continue;
+      if (!header) {
+        std::printf("\nJOINTT per trial at 10^6 on one thread / floor of its trial, the two in turn"
+                    " (medians of the repetitions; target: at most 2)\n");
+      }
       header = true;
-      const double ratio = (*one / 1e6) / (*floor / (1 << 18));
-      std::printf("  %-18s %7.1f ns / %7.1f ns = %5.2f  %s", args.c_str(), *one / 1e6 * 1e9,
-                  *floor / (1 << 18) * 1e9, ratio, ratio <= 2.0 ? "met" : "MISSED");
+      std::printf("  %-18s %7.1f ns / %7.1f ns = %5.2f  %s", args.c_str(), *one, *floor, *ratio,
+                  *ratio <= 2.0 ? "met" : "MISSED");
       if (big) {
         std::printf("   10^8 trials on %u threads: %7.0f ms%s", all, *big * 1e3,
                     n == 3 ? (*big <= 1.5 ? " (target 1500: met)" : " (target 1500: MISSED)") : "");
