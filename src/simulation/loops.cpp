@@ -1,6 +1,6 @@
 // The simulation's loops over a block's arrays (loops.h) and its uniform deviates
-// (uniforms.h), for every x86 target. Each is a plain loop that the compiler vectorises for
-// the target it is compiled for.
+// (uniforms.h), for every x86 target. Each is a plain loop, left to the compiler to
+// vectorise for the target it is compiled for.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "simulation/loops.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
