@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "simulation/crew.h"
+#include "simulation/loops.h"
 #include "simulation/splitmix.h"
 #include "simulation/uniforms.h"
-#include "simulation/loops.h"
 #include "simulation/window_select.h"
 
 namespace endow {

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "simulation/crew.h"
-#include "simulation/order.h"
 #include "simulation/loops.h"
+#include "simulation/order.h"
 
 namespace endow {
 
