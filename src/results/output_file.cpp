@@ -90,10 +90,15 @@ Kind inspect(int folder, std::size_t name_max, const std::string& name, const st
   return Kind::Regular;
 }
 
-int open_folder(const PathParts& parts, const std::string& path) {
+// A path whose last part names no file (empty, "." or "..") names a folder.
+void refuse_folder(const PathParts& parts, const std::string& path) {
   if (parts.name.empty() || parts.name == "." || parts.name == "..") {
     throw FileError(path, "it is a directory");
   }
+}
+
+int open_folder(const PathParts& parts, const std::string& path) {
+  refuse_folder(parts, path);
   const int folder = ::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) throw FileError(path, cause(errno));
   return folder;
@@ -123,7 +128,7 @@ OutputFile::OutputFile(std::string path, const OutputFile* beside) : path_(std::
   const PathParts parts = split_path(path_);
   name_ = parts.name;
   if (beside != nullptr && beside->folder_ >= 0) {
-    if (name_.empty() || name_ == "." || name_ == "..") throw FileError(path_, "it is a directory");
+    refuse_folder(parts, path_);
     folder_ = beside->folder_;
     own_folder_ = false;
     name_max_ = beside->name_max_;
