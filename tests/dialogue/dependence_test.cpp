@@ -13,6 +13,7 @@
 
 #include "dialogue/command_line.h"
 #include "support/files.h"
+#include "support/targets.h"
 
 namespace endow {
 namespace {
@@ -200,17 +201,14 @@ TEST(DependenceTargets, TheSameBytesOnEveryTarget) {
     }
     return std::pair{o.out, kept};
   };
-  const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-  ASSERT_GT(targets.size(), 1u);
+  ASSERT_GT(hwy::SupportedAndGeneratedTargets().size(), 1u);
   const auto first = run();
   EXPECT_GT(first.second.size(), 10000u);
-  for (const std::int64_t t : targets) {
-    hwy::SetSupportedTargetsForTest(t);
+  testing::on_every_target([&](const char* target) {
     const auto o = run();
-    EXPECT_EQ(o.first, first.first) << hwy::TargetName(t);
-    EXPECT_EQ(o.second, first.second) << hwy::TargetName(t);
-  }
-  hwy::SetSupportedTargetsForTest(0);
+    EXPECT_EQ(o.first, first.first) << target;
+    EXPECT_EQ(o.second, first.second) << target;
+  });
   std::remove(csv.c_str());
 }
 

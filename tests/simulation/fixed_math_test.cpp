@@ -5,7 +5,6 @@
 #include "simulation/fixed_math.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <bit>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "simulation/splitmix.h"
+#include "support/targets.h"
 
 namespace endow {
 namespace {
@@ -126,19 +126,6 @@ TEST(FixedMath, WithinOneUlpAndTheBlockIsTheOneValueForm) {
   }
 }
 
-// Runs `what` once on every target the dispatcher can pick on this processor, from the
-// best down to the baseline, and gives each result to `same` with its target's name.
-template <class Run, class Same>
-void on_every_target(Run what, Same same) {
-  const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
-  ASSERT_FALSE(targets.empty());
-  for (const std::int64_t t : targets) {
-    hwy::SetSupportedTargetsForTest(t);
-    same(what(), hwy::TargetName(t));
-  }
-  hwy::SetSupportedTargetsForTest(0);
-}
-
 TEST(FixedMath, EveryTargetGivesTheSameBits) {
   // Every length up to a few vectors, so that every remainder is taken, and a long block
   // with the edges among the arguments.
@@ -164,7 +151,9 @@ TEST(FixedMath, EveryTargetGivesTheSameBits) {
     }
     return out;
   };
-  on_every_target(run, [&](const std::vector<std::vector<double>>& out, const char* target) {
+  ASSERT_FALSE(hwy::SupportedAndGeneratedTargets().empty());
+  testing::on_every_target([&](const char* target) {
+    const std::vector<std::vector<double>> out = run();
     for (std::size_t k = 0; k < lengths.size(); ++k) {
       const std::size_t n = lengths[k];
       for (std::size_t i = 0; i < n; ++i) {

@@ -3,7 +3,6 @@
 #include "simulation/normal.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <bit>
 #include <cmath>
@@ -13,6 +12,7 @@
 
 #include "simulation/splitmix.h"
 #include "simulation/uniforms.h"
+#include "support/targets.h"
 
 namespace endow {
 namespace {
@@ -114,18 +114,16 @@ TEST(SplitMix64, BlockOfDeviatesIsOneCallForEachIndex) {
                        Case{0xFFFFFFFFFFFFFFF0u, 2, 11, 257}, Case{5, ~std::uint64_t{0} - 40, 3, 31},
                        Case{9, 7, 1, 1}}) {
     // On every target the dispatcher can pick on this processor.
-    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
-      hwy::SetSupportedTargetsForTest(target);
+    testing::on_every_target([&](const char* target) {
       std::vector<double> u(c.n);
       uniforms_at(c.seed, c.first, c.stride, u.data(), c.n);
       for (std::size_t j = 0; j < c.n; ++j) {
         const double want = SplitMix64::uniform_at(c.seed, c.first + c.stride * j);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(u[j]), std::bit_cast<std::uint64_t>(want))
-            << hwy::TargetName(target) << ": seed " << c.seed << " first " << c.first
-            << " stride " << c.stride << " j " << j;
+            << target << ": seed " << c.seed << " first " << c.first << " stride " << c.stride
+            << " j " << j;
       }
-    }
-    hwy::SetSupportedTargetsForTest(0);
+    });
   }
 }
 
