@@ -1,6 +1,6 @@
 // The simulation's loops over a block's arrays (loops.h) and its uniform deviates
 // (uniforms.h), for every x86 target. Each is a plain loop, left to the compiler to
-// vectorise for the target it is compiled for.
+// vectorise for the target it is compiled for, except the deviates' (Highway's operations).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "simulation/loops.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -145,9 +145,66 @@ void KeyRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
 
 // The deviates are independent of each other given their index: the mixing function is
 // integer arithmetic only, and the conversion of the top 53 bits to a double is exact.
+namespace hn = hwy::HWY_NAMESPACE;
+
+// z C mod 2^64 for a constant C, from 32-bit halves: lo(z) lo(C) in full, plus the low
+// 32 bits of lo(z) hi(C) + hi(z) lo(C) shifted up (x86 has no 64-bit vector multiply
+// below AVX-512).
+#if HWY_TARGET != HWY_SCALAR
+template <class V>
+HWY_INLINE V MulConstant(V z, std::uint64_t C) {
+  const hn::Repartition<std::uint32_t, hn::DFromV<V>> d32;
+  const auto c_lo = hn::Set(d32, static_cast<std::uint32_t>(C));
+  const auto c_hi = hn::Set(d32, static_cast<std::uint32_t>(C >> 32));
+  const auto z32 = hn::BitCast(d32, z);
+  const V low = hn::MulEven(z32, c_lo);
+  const V cross = hn::Add(hn::MulEven(z32, c_hi),
+                          hn::MulEven(hn::BitCast(d32, hn::ShiftRight<32>(z)), c_lo));
+  return hn::Add(low, hn::ShiftLeft<32>(cross));
+}
+#endif
+
+// The state of deviate j is SEED + (first + stride j + 1) times the increment, mod 2^64:
+// the lanes' states start a step apart and move on by as many steps. The top 53 bits of
+// the mixed state become a double exactly through two exact sums (the halves placed in
+// the significands of 2^84 and 2^52, the first less 2^84 + 2^52, then added), after which
+// the sum with 0.5, the scaling and the bound are SplitMix64::to_uniform's operations.
 void Uniforms(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, double* u,
               std::size_t n) {
+#if HWY_TARGET == HWY_SCALAR
+  // One lane cannot be split into 32-bit halves; the plain loop gives the same bits.
   for (std::size_t j = 0; j < n; ++j) u[j] = SplitMix64::uniform_at(SEED, first + stride * j);
+#else
+  const hn::ScalableTag<std::uint64_t> du;
+  const hn::Rebind<double, decltype(du)> dd;
+  const std::size_t L = hn::Lanes(du);
+  const std::uint64_t base = SEED + (first + 1) * SplitMix64::kGamma;
+  const std::uint64_t step = stride * SplitMix64::kGamma;
+  HWY_ALIGN std::uint64_t start[HWY_MAX_BYTES / sizeof(std::uint64_t)];
+  for (std::size_t l = 0; l < L; ++l) start[l] = base + l * step;
+  auto state = hn::Load(du, start);
+  const auto advance = hn::Set(du, L * step);
+  const auto low32 = hn::Set(du, 0xFFFFFFFFu);
+  const auto exp84 = hn::Set(du, 0x4530000000000000u);
+  const auto exp52 = hn::Set(du, 0x4330000000000000u);
+  const auto both = hn::Set(dd, 0x1.00000001p84);  // 2^84 + 2^52
+  const auto half = hn::Set(dd, 0.5), scale = hn::Set(dd, 0x1p-53);
+  const auto below_one = hn::Set(dd, 0x1.fffffffffffffp-1);
+  std::size_t j = 0;
+  for (; j + L <= n; j += L) {
+    auto z = state;
+    z = MulConstant(hn::Xor(z, hn::ShiftRight<30>(z)), 0xBF58476D1CE4E5B9u);
+    z = MulConstant(hn::Xor(z, hn::ShiftRight<27>(z)), 0x94D049BB133111EBu);
+    z = hn::Xor(z, hn::ShiftRight<31>(z));
+    const auto top = hn::ShiftRight<11>(z);
+    const auto hi = hn::Sub(hn::BitCast(dd, hn::Or(hn::ShiftRight<32>(top), exp84)), both);
+    const auto lo = hn::BitCast(dd, hn::Or(hn::And(top, low32), exp52));
+    const auto v = hn::Mul(hn::Add(hn::Add(hi, lo), half), scale);
+    hn::StoreU(hn::IfThenElse(hn::Lt(v, below_one), v, below_one), dd, u + j);
+    state = hn::Add(state, advance);
+  }
+  for (; j < n; ++j) u[j] = SplitMix64::uniform_at(SEED, first + stride * j);
+#endif
 }
 
 // NOLINTNEXTLINE(google-readability-namespace-comments)

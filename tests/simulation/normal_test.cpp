@@ -102,17 +102,39 @@ TEST(SplitMix64, DeviateAtAnIndexIsTheStreamsDeviate) {
   }
 }
 
+// The state whose mixed bits are z: the mixing function undone step by step (an odd
+// multiplier has an inverse mod 2^64, found by Newton's iteration; a shift-and-xor is
+// undone by repeating it).
+std::uint64_t unmix(std::uint64_t z) {
+  const auto unshift = [](std::uint64_t y, int s) {
+    std::uint64_t x = y;
+    for (int i = 0; i < 64 / s + 1; ++i) x = y ^ (x >> s);
+    return x;
+  };
+  const auto inverse = [](std::uint64_t c) {
+    std::uint64_t x = c;
+    for (int i = 0; i < 6; ++i) x *= 2 - c * x;
+    return x;
+  };
+  z = unshift(z, 31);
+  z = unshift(z * inverse(0x94D049BB133111EBu), 27);
+  return unshift(z * inverse(0xBF58476D1CE4E5B9u), 30);
+}
+
 // The block form gives the bits of one call for each index: strides of the simulation (4)
 // and of the totals (regions + 1), lengths with and without a remainder of the vector
-// loop, and indices where the state wraps around.
+// loop, indices where the state wraps around, and a deviate whose top 53 bits are all ones
+// (the one kept below 1), at index 5 of a block.
 TEST(SplitMix64, BlockOfDeviatesIsOneCallForEachIndex) {
   struct Case {
     std::uint64_t seed, first, stride;
     std::size_t n;
   };
+  const std::uint64_t top_seed = unmix(~std::uint64_t{0}) - (40 + 4 * 5 + 1) * SplitMix64::kGamma;
+  ASSERT_EQ(SplitMix64::uniform_at(top_seed, 40 + 4 * 5), 0x1.fffffffffffffp-1);
   for (const Case c : {Case{1, 0, 4, 4096}, Case{17, 4 * 8191 + 3, 4, 4093},
                        Case{0xFFFFFFFFFFFFFFF0u, 2, 11, 257}, Case{5, ~std::uint64_t{0} - 40, 3, 31},
-                       Case{9, 7, 1, 1}}) {
+                       Case{9, 7, 1, 1}, Case{top_seed, 40, 4, 16}}) {
     // On every target the dispatcher can pick on this processor.
     testing::on_every_target([&](const char* target) {
       std::vector<double> u(c.n);
