@@ -43,12 +43,18 @@ using loops::kPositiveBase;
 // Of the 2^16 bins of PositiveBins a thread keeps only the run from the lowest bin it has
 // met to the highest (a region's trials span a few dozen octaves, some hundreds of bins, not
 // the 2048 octaves of a double): the run grows, zeroed where new, when a trial falls outside
-// it, so a simulation neither clears nor adds up the whole table on every thread.
+// it, so a simulation neither clears nor adds up the whole table on every thread. Each bin
+// has kLanes counts side by side, trial j of a block counted in lane j mod kLanes, so that
+// trials of one bin one after another do not wait for each other's increments; the lanes
+// are added up at the end.
 struct Counted {
+  static constexpr std::size_t kLanes = 4;
   std::vector<std::uint64_t> above;
   bool positive = false;
-  std::size_t first = 0;             // the bin of bins[0]
-  std::vector<std::uint32_t> bins;   // bins first to first + bins.size() - 1
+  std::size_t first = 0;             // the bin of bins[0 to kLanes - 1]
+  std::vector<std::uint32_t> bins;   // bins first to first + run() - 1, kLanes counts each
+
+  std::size_t run() const { return bins.size() / kLanes; }
 
   Counted(const SimulationCounts& c) : above(c.above.size(), 0), positive(c.positive) {}
   void clear() {
@@ -58,28 +64,22 @@ struct Counted {
   // The run grown to hold bin b, with room for half its length (at least an octave, 32
   // bins) more beyond b so that the next trials rarely move it again.
   void hold(std::size_t b) {
-    const std::size_t margin = std::max<std::size_t>(32, bins.size() / 2);
+    const std::size_t margin = std::max<std::size_t>(32, run() / 2);
     std::size_t lo = b < margin ? 0 : b - margin;
     std::size_t hi = std::min(PositiveBins::kBins, b + 1 + margin);  // one past the run
     if (!bins.empty()) {
       lo = std::min(lo, first);
-      hi = std::max(hi, first + bins.size());
+      hi = std::max(hi, first + run());
     }
-    std::vector<std::uint32_t> grown(hi - lo, 0);
+    std::vector<std::uint32_t> grown((hi - lo) * kLanes, 0);
     if (!bins.empty()) {
-      std::copy(bins.begin(), bins.end(), grown.begin() + static_cast<std::ptrdiff_t>(first - lo));
+      std::copy(bins.begin(), bins.end(),
+                grown.begin() + static_cast<std::ptrdiff_t>((first - lo) * kLanes));
     }
     bins.swap(grown);
     first = lo;
   }
 };
-
-// All ones for a positive U, 0 otherwise, from x = key - kPositiveBase (loops.h):
-// x - kInfinityBits is negative as a signed number and x is not.
-inline std::uint64_t positive_mask(std::uint64_t x) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(x - kInfinityBits) >> 63) &
-         ~static_cast<std::uint64_t>(static_cast<std::int64_t>(x) >> 63);
-}
 
 // The bins of the least and the largest positive U of a block, or lo > hi if none is. The
 // least x of all is that of the least positive U if any U is positive; x - kInfinityBits
@@ -97,8 +97,10 @@ void positive_bin_range(const std::uint64_t* key, std::size_t n, std::uint64_t& 
   hi = (most + kInfinityBits + 1) >> PositiveBins::kShift;
 }
 
+// all_positive: every U of the block is above 0 (no zero, none negative, none not a number,
+// as the block's moments tell); a U's bin is then its key's top bits less those of +0.
 void count_block(const double* R, const std::uint64_t* key, std::size_t n,
-                 std::span<const double> thresholds, Counted& out) {
+                 std::span<const double> thresholds, bool all_positive, Counted& out) {
   for (std::size_t i = 0; i < thresholds.size(); ++i) {
     out.above[i] += loops::count_above(R, n, thresholds[i]);
   }
@@ -108,17 +110,50 @@ void count_block(const double* R, const std::uint64_t* key, std::size_t n,
   if (lo > hi) return;  // no positive U
   // The run grown once for the block, so that the count below needs no test of its own.
   // Below the run the difference wraps around to more than its size.
-  if (lo - out.first >= out.bins.size()) out.hold(static_cast<std::size_t>(lo));
-  if (hi - out.first >= out.bins.size()) out.hold(static_cast<std::size_t>(hi));
+  if (lo - out.first >= out.run()) out.hold(static_cast<std::size_t>(lo));
+  if (hi - out.first >= out.run()) out.hold(static_cast<std::size_t>(hi));
   std::uint32_t* bins = out.bins.data();
   const std::uint64_t first = out.first;
-  // A U that is not positive adds 0 to the first bin of the run.
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::uint64_t x = key[j] - kPositiveBase;
-    const std::uint64_t positive = positive_mask(x);
-    bins[(((x + 1) >> PositiveBins::kShift) - first) & positive] +=
-        static_cast<std::uint32_t>(positive & 1);
+  constexpr std::size_t L = Counted::kLanes;
+  static_assert(L == 4);
+  // The key of U > 0 is its bits plus 2^63, and its bin the bits' top 17 (the sign's 0
+  // among them): the key's top 17 less 2^16.
+  const std::uint64_t base = first + (std::uint64_t{1} << 16);
+  std::size_t j = 0;
+  if (all_positive) {
+    const auto count = [&](std::size_t i, std::size_t lane) {
+      ++bins[((key[i] >> PositiveBins::kShift) - base) * L + lane];
+    };
+    for (; j + L <= n; j += L) {
+      count(j, 0);
+      count(j + 1, 1);
+      count(j + 2, 2);
+      count(j + 3, 3);
+    }
+    for (; j < n; ++j) count(j, 0);
+    return;
   }
+  // A U that is not positive adds 0 to the first bin of the run: its mask is 0. A mask,
+  // not a branch, which trials below 0 in a fifth of a block would mispredict.
+  const auto count = [&](std::size_t i, std::size_t lane) {
+    const std::uint64_t k = key[i];
+    const std::uint64_t positive = std::uint64_t{0} - (k - kPositiveBase < kInfinityBits);
+    bins[(((k >> PositiveBins::kShift) - base) & positive) * L + lane] +=
+        static_cast<std::uint32_t>(positive & 1);
+  };
+  for (; j + L <= n; j += L) {
+    count(j, 0);
+    count(j + 1, 1);
+    count(j + 2, 2);
+    count(j + 3, 3);
+  }
+  for (; j < n; ++j) count(j, 0);
+}
+
+// Whether every U of a block is above 0: none is 0 or negative, and the sum is a number,
+// which it is not when a U is not one.
+bool all_positive(const BlockMoments& m) {
+  return m.zero == 0 && m.neg == 0 && !std::isnan(m.mean);
 }
 
 // The trials of a region, block by block.
@@ -209,9 +244,10 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
       if (!counted[t]) counted[t] = std::make_unique<Counted>(counts);
       Trials::Scratch& s = *scratch[t];
       trials.block(i0, n, s);
-      moments[static_cast<std::size_t>(i0 / kBlock)] = loops::block_moments(s.U.data(), n);
+      BlockMoments& m = moments[static_cast<std::size_t>(i0 / kBlock)];
+      m = loops::block_moments(s.U.data(), n);
       if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
-      count_block(s.U.data(), s.key.data(), n, counts.above, *counted[t]);
+      count_block(s.U.data(), s.key.data(), n, counts.above, all_positive(m), *counted[t]);
       return static_cast<const std::uint64_t*>(s.key.data());
     };
     const WindowValues pass = window_select(setup, ranks, keys);
@@ -249,7 +285,8 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
         trials.block(i0, n, s);
         if (fresh && pass == 0) {
           moments[b] = loops::block_moments(s.U.data(), n);
-          count_block(s.U.data(), s.key.data(), n, counts.above, *counted[0]);
+          count_block(s.U.data(), s.key.data(), n, counts.above, all_positive(moments[b]),
+                      *counted[0]);
           if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
         }
         select.take(std::span<const double>(s.U.data(), n));
@@ -266,7 +303,7 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
   for (const std::unique_ptr<Counted>& c : counted) {
     if (!c || c->bins.empty()) continue;
     bins_first = std::min(bins_first, c->first);
-    bins_last = std::max(bins_last, c->first + c->bins.size());
+    bins_last = std::max(bins_last, c->first + c->run());
   }
   if (bins_first < bins_last) bins.assign(bins_last - bins_first, 0);
   for (const std::unique_ptr<Counted>& c : counted) {
@@ -274,7 +311,11 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
     for (std::size_t i = 0; i < above.size(); ++i) above[i] += c->above[i];
     if (c->bins.empty()) continue;
     std::uint64_t* to = bins.data() + (c->first - bins_first);
-    for (std::size_t b = 0; b < c->bins.size(); ++b) to[b] += c->bins[b];
+    for (std::size_t b = 0; b < c->run(); ++b) {
+      for (std::size_t lane = 0; lane < Counted::kLanes; ++lane) {
+        to[b] += c->bins[b * Counted::kLanes + lane];
+      }
+    }
   }
   for (const std::uint64_t a : above) {
     out.ABOVE.push_back(static_cast<double>(a) / static_cast<double>(N));

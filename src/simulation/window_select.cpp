@@ -225,7 +225,6 @@ class Selection {
       if (!scratch_[t]) scratch_[t] = std::make_unique<Scratch>(block);  // on its thread
       Scratch& scratch = *scratch_[t];
       std::uint64_t* kept_key = scratch.kept_key.data();
-      std::uint8_t* kept_seg = scratch.kept_seg.data();
       std::uint32_t* searched = scratch.searched.data();
       const std::uint64_t b1 = std::min(blocks, (task + 1) * kBlocksPerTask);
       for (std::uint64_t b = task * kBlocksPerTask; b < b1; ++b) {
@@ -235,35 +234,44 @@ class Selection {
         loops::key_range(key, n, tally.least, tally.most);
         // Each key counted in its segment (four tables of counts, so that runs of keys in
         // one segment do not wait for each other's increments) and, without a branch, listed
-        // when its window keeps it or its segment is left to the search; the few searched
-        // are then moved to their segments, and the kept keys go to their windows.
+        // when its window keeps it; the few whose segment is left to the search (a branch
+        // that is nearly never taken) are then moved to their segments. The kept keys go to
+        // their windows after, their segments looked up again: they are a small part of
+        // the block, and the loop over all of it then stores one key and one count a key.
         std::uint32_t count[4][256] = {};
         std::size_t m = 0, q = 0;
         const Segments::Lookup lookup = segments.lookup();
         const std::uint8_t* const keeps = keep;
-        for (std::size_t j = 0; j < n; ++j) {
+        const auto take = [&](std::size_t j, std::uint32_t* counts) {
           const std::uint64_t k = key[j];
           const std::uint8_t g = lookup(k);
-          ++count[j & 3][g];
+          ++counts[g];
           kept_key[m] = k;
-          kept_seg[m] = g;
           m += keeps[g];
-          searched[q] = static_cast<std::uint32_t>(j);
-          q += g == Segments::kSearch ? 1 : 0;
+          if (g == Segments::kSearch) [[unlikely]] searched[q++] = static_cast<std::uint32_t>(j);
+        };
+        std::size_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+          take(j, count[0]);
+          take(j + 1, count[1]);
+          take(j + 2, count[2]);
+          take(j + 3, count[3]);
         }
+        for (; j < n; ++j) take(j, count[0]);
         // (The count of kSearch itself, beyond the 2 W + 1 segments, is never read.)
         for (std::size_t i = 0; i < q; ++i) {
           const std::uint64_t k = key[searched[i]];
           const std::uint8_t g = segments.search(k);
           ++count[0][g];
-          if (keep[g] != 0) {
-            kept_key[m] = k;
-            kept_seg[m] = g;
-            ++m;
-          }
+          if (keep[g] != 0) kept_key[m++] = k;
         }
         std::vector<std::uint64_t>* keys = tally.keys.data();
-        for (std::size_t i = 0; i < m; ++i) keys[kept_seg[i] >> 1].push_back(kept_key[i]);
+        for (std::size_t i = 0; i < m; ++i) {
+          const std::uint64_t k = kept_key[i];
+          std::uint8_t g = lookup(k);
+          if (g == Segments::kSearch) g = segments.search(k);
+          keys[g >> 1].push_back(k);
+        }
         const std::uint64_t added = m;
         for (std::size_t g = 0; g < 2 * W + 1; ++g) {
           tally.count[g] += (count[0][g] + count[1][g]) + (count[2][g] + count[3][g]);
@@ -733,12 +741,11 @@ class Selection {
   CrewInUse crew_;
   Segments segments_;
   std::vector<Tally> tallies_ = std::vector<Tally>(threads_);
-  // What a thread lists of one block's keys: those kept, with their segments, and the
-  // indices of those left to the search.
+  // What a thread lists of one block's keys: those kept, and the indices of those left to the
+  // search.
   struct Scratch {
-    explicit Scratch(std::size_t block) : kept_key(block), kept_seg(block), searched(block) {}
+    explicit Scratch(std::size_t block) : kept_key(block), searched(block) {}
     std::vector<std::uint64_t> kept_key;
-    std::vector<std::uint8_t> kept_seg;
     std::vector<std::uint32_t> searched;
   };
   std::vector<std::unique_ptr<Scratch>> scratch_ = std::vector<std::unique_ptr<Scratch>>(threads_);

@@ -314,6 +314,52 @@ TEST(Simpct, CountsAboveTheMeansAndTheDensityOfLogTons) {
   }
 }
 
+// The density's counts take the positive trials alone, also in blocks that hold trials of 0
+// or not a number among them, and none below 0. A lognormal law of SIGMA 300 underflows to
+// 0 below z = -2.48 and overflows above 2.37: U = 0 and +infinity in about 1 % of the
+// trials each. Parts y - y + y3 of one such law (the same deviate) are y3 > 0 where y is
+// finite and not a number where it is infinite: blocks with U not a number and none 0.
+TEST(Simpct, DensityCountsOnlyPositiveTrialsBesideZerosAndNaNs) {
+  const SIMFAC wide{LAW{1, 0.0, 300.0, 0.0}, 0, 0.0, 0.0, 1.0, {}, {}, {}};
+  SIMFAC minus = wide;
+  minus.SCALE = -1.0;
+  SIMFAC parts = constant(1.0);
+  parts.PARTS = {wide, minus, SIMFAC{LAW{1, 0.0, 0.1, 0.0}, 0, 0.0, 0.0, 1.0, {}, {}, {}}};
+  struct Case {
+    const char* name;
+    SIMFAC A;
+    bool zeros, nans;
+  };
+  for (const Case& c : {Case{"zeros and infinities", wide, true, false},
+                        Case{"not a number, no zero", parts, false, true}}) {
+    const std::array<SIMFAC, 4> f{c.A, constant(1.0), constant(1.0), constant(1.0)};
+    constexpr std::uint64_t N = 100003;
+    std::vector<std::uint64_t> bins(PositiveBins::kBins, 0);
+    std::uint64_t zeros = 0, nans = 0;
+    SimulationOptions o;
+    o.trials = [&](std::uint64_t, std::span<const double> U) {
+      for (const double u : U) {
+        if (u > 0.0) ++bins[std::bit_cast<std::uint64_t>(u) >> PositiveBins::kShift];
+        zeros += u == 0.0;
+        nans += std::isnan(u);
+      }
+    };
+    SimulationCounts counts;
+    counts.positive = true;
+    const std::uint64_t K[1] = {N / 2};
+    double X[1];
+    const SimulatedEndowment e = SIMORD(f, N, 7, K, X, o, counts);
+    EXPECT_EQ(zeros > 100, c.zeros) << c.name << ": " << zeros;
+    EXPECT_EQ(nans > 100, c.nans) << c.name << ": " << nans;
+    ASSERT_FALSE(e.POSITIVE.count.empty()) << c.name;
+    for (std::size_t i = 0; i < PositiveBins::kBins; ++i) {
+      const bool inside = i >= e.POSITIVE.first && i < e.POSITIVE.first + e.POSITIVE.count.size();
+      ASSERT_EQ(inside ? e.POSITIVE.count[i - e.POSITIVE.first] : 0u, bins[i])
+          << c.name << ", bin " << i;
+    }
+  }
+}
+
 // A region with no positive trial has no density; nor has one that never occurs.
 TEST(Simpct, NoDensityWithoutPositiveTrials) {
   const std::array<SIMFAC, 4> zero{constant(0.0), constant(1.0), constant(1.0), constant(1.0)};
