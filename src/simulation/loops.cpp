@@ -71,65 +71,95 @@ void NextFactor(const double* x, double* R, std::size_t n) {
   for (std::size_t j = 0; j < n; ++j) R[j] = R[j] * x[j];
 }
 
-void Finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) {
-    const double U = R[j] * SC + 0.0;
-    R[j] = U;
-    key[j] = order_key(U);
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The block's U, keys and sums in one loop. Element j of every group of 8 adds to partial
+// sum j mod 8: 8 / L vectors of L lanes. The tail after the last whole group adds to the
+// first partial sums, one value at a time, as the sums' definition has them.
+FinishedBlock Finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
+  const hn::ScalableTag<double> dd;
+  const hn::RebindToUnsigned<decltype(dd)> du;
+  const hn::RebindToSigned<decltype(dd)> di;
+  using VD = hn::Vec<decltype(dd)>;
+  using VU = hn::Vec<decltype(du)>;
+  constexpr std::size_t kGroup = 8;
+  const std::size_t L = hn::Lanes(dd);
+  const std::size_t V = kGroup / L;  // x86 vectors hold at most 8 doubles
+  VD sum[kGroup];
+  for (std::size_t v = 0; v < V; ++v) sum[v] = hn::Zero(dd);
+  VU zero = hn::Zero(du), neg = hn::Zero(du);
+  VU least = hn::Set(du, ~std::uint64_t{0}), most = hn::Zero(du);
+  const VD sc = hn::Set(dd, SC), z = hn::Zero(dd);
+  const VU sign = hn::Set(du, std::uint64_t{1} << 63);
+  const VU base = hn::Set(du, kPositiveBase), inf = hn::Set(du, kInfinityBits);
+  std::size_t j = 0;
+  for (; j + kGroup <= n; j += kGroup) {
+    for (std::size_t v = 0; v < V; ++v) {
+      const std::size_t i = j + v * L;
+      const VD U = hn::Add(hn::Mul(hn::LoadU(dd, R + i), sc), z);
+      hn::StoreU(U, dd, R + i);
+      const VU b = hn::BitCast(du, U);
+      const VU negative = hn::BitCast(du, hn::BroadcastSignBit(hn::BitCast(di, U)));
+      const VU k = hn::Xor(b, hn::Or(negative, sign));  // order_key
+      hn::StoreU(k, du, key + i);
+      sum[v] = hn::Add(sum[v], U);
+      // A mask of all ones is -1: subtracting it counts one.
+      zero = hn::Sub(zero, hn::BitCast(du, hn::VecFromMask(dd, hn::Eq(U, z))));
+      neg = hn::Sub(neg, hn::BitCast(du, hn::VecFromMask(dd, hn::Lt(U, z))));
+      const VU x = hn::Sub(k, base);
+      least = hn::Min(least, x);
+      most = hn::Max(most, hn::Sub(x, inf));
+    }
   }
+  double s[kGroup];
+  for (std::size_t v = 0; v < V; ++v) hn::StoreU(sum[v], dd, s + v * L);
+  std::uint64_t lanes[kGroup];
+  FinishedBlock f;
+  hn::StoreU(zero, du, lanes);
+  for (std::size_t l = 0; l < L; ++l) f.zero += lanes[l];
+  hn::StoreU(neg, du, lanes);
+  for (std::size_t l = 0; l < L; ++l) f.neg += lanes[l];
+  hn::StoreU(least, du, lanes);
+  for (std::size_t l = 0; l < L; ++l) f.positive_least = std::min(f.positive_least, lanes[l]);
+  hn::StoreU(most, du, lanes);
+  for (std::size_t l = 0; l < L; ++l) f.positive_most = std::max(f.positive_most, lanes[l]);
+  for (std::size_t l = 0; j + l < n; ++l) {
+    const double U = R[j + l] * SC + 0.0;
+    R[j + l] = U;
+    const std::uint64_t k = order_key(U);
+    key[j + l] = k;
+    s[l] += U;
+    f.zero += U == 0.0;
+    f.neg += U < 0.0;
+    const std::uint64_t x = k - kPositiveBase;
+    f.positive_least = std::min(f.positive_least, x);
+    f.positive_most = std::max(f.positive_most, x - kInfinityBits);
+  }
+  f.mean = (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) /
+           static_cast<double>(n);
+  return f;
 }
 
-BlockMoments Moments(const double* R, std::size_t n) {
-  double s[8] = {}, q[8] = {};
-  std::uint64_t zero = 0, neg = 0;
+double SquaredDeviations(const double* R, std::size_t n, double mean) {
+  double q[8] = {};
   std::size_t j = 0;
   for (; j + 8 <= n; j += 8) {
     for (std::size_t l = 0; l < 8; ++l) {
-      s[l] += R[j + l];
-      zero += R[j + l] == 0.0;
-      neg += R[j + l] < 0.0;
-    }
-  }
-  for (std::size_t l = 0; j + l < n; ++l) {
-    s[l] += R[j + l];
-    zero += R[j + l] == 0.0;
-    neg += R[j + l] < 0.0;
-  }
-  BlockMoments m;
-  m.zero = zero;
-  m.neg = neg;
-  m.mean = (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) /
-           static_cast<double>(n);
-  for (j = 0; j + 8 <= n; j += 8) {
-    for (std::size_t l = 0; l < 8; ++l) {
-      const double d = R[j + l] - m.mean;
+      const double d = R[j + l] - mean;
       q[l] += d * d;
     }
   }
   for (std::size_t l = 0; j + l < n; ++l) {
-    const double d = R[j + l] - m.mean;
+    const double d = R[j + l] - mean;
     q[l] += d * d;
   }
-  m.m2 = ((q[0] + q[1]) + (q[2] + q[3])) + ((q[4] + q[5]) + (q[6] + q[7]));
-  return m;
+  return ((q[0] + q[1]) + (q[2] + q[3])) + ((q[4] + q[5]) + (q[6] + q[7]));
 }
 
 std::uint64_t CountAbove(const double* R, std::size_t n, double threshold) {
   std::uint64_t c = 0;
   for (std::size_t j = 0; j < n; ++j) c += R[j] > threshold;
   return c;
-}
-
-void PositiveRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
-                   std::uint64_t& most) {
-  std::uint64_t lo = ~std::uint64_t{0}, hi = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::uint64_t x = key[j] - kPositiveBase;
-    lo = std::min(lo, x);
-    hi = std::max(hi, x - kInfinityBits);
-  }
-  least = lo;
-  most = hi;
 }
 
 void KeyRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
@@ -145,8 +175,6 @@ void KeyRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
 
 // The deviates are independent of each other given their index: the mixing function is
 // integer arithmetic only, and the conversion of the top 53 bits to a double is exact.
-namespace hn = hwy::HWY_NAMESPACE;
-
 // z C mod 2^64 for a constant C, from 32-bit halves: lo(z) lo(C) in full, plus the low
 // 32 bits of lo(z) hi(C) + hi(z) lo(C) shifted up (x86 has no 64-bit vector multiply
 // below AVX-512).
@@ -223,9 +251,8 @@ HWY_EXPORT(ShiftedValues);
 HWY_EXPORT(FirstFactor);
 HWY_EXPORT(NextFactor);
 HWY_EXPORT(Finish);
-HWY_EXPORT(Moments);
+HWY_EXPORT(SquaredDeviations);
 HWY_EXPORT(CountAbove);
-HWY_EXPORT(PositiveRange);
 HWY_EXPORT(KeyRange);
 HWY_EXPORT(Uniforms);
 
@@ -249,18 +276,14 @@ void first_factor(const double* x, double* R, std::size_t n) {
 void next_factor(const double* x, double* R, std::size_t n) {
   HWY_DYNAMIC_DISPATCH(NextFactor)(x, R, n);
 }
-void finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
-  HWY_DYNAMIC_DISPATCH(Finish)(R, SC, key, n);
+FinishedBlock finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
+  return HWY_DYNAMIC_DISPATCH(Finish)(R, SC, key, n);
 }
-BlockMoments block_moments(const double* R, std::size_t n) {
-  return HWY_DYNAMIC_DISPATCH(Moments)(R, n);
+double squared_deviations(const double* R, std::size_t n, double mean) {
+  return HWY_DYNAMIC_DISPATCH(SquaredDeviations)(R, n, mean);
 }
 std::uint64_t count_above(const double* R, std::size_t n, double threshold) {
   return HWY_DYNAMIC_DISPATCH(CountAbove)(R, n, threshold);
-}
-void positive_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
-                    std::uint64_t& most) {
-  HWY_DYNAMIC_DISPATCH(PositiveRange)(key, n, least, most);
 }
 void key_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
                std::uint64_t& most) {

@@ -27,33 +27,32 @@ void affine(double* x, double sign, double zlo, double zhi, double XMU, double S
 void shifted_values(double* x, double TAU, double s, bool truncated, double XLO, double XHI,
                     std::size_t n);
 
-// A trial's product (simend.cpp): R = x 0.01, then R = R x for each later factor, then
-// U = R SC + 0.0 (no negative zero) with its ordering key.
-void first_factor(const double* x, double* R, std::size_t n);
-void next_factor(const double* x, double* R, std::size_t n);
-void finish(double* R, double SC, std::uint64_t* key, std::size_t n);
-
-// Mean and sum of squared deviations of one block, in eight interleaved partial sums (a
-// fixed order of its own, the same on every machine), and its values equal to 0 and below.
-struct BlockMoments {
-  double mean = 0, m2 = 0;
-  std::uint64_t zero = 0, neg = 0;
-};
-BlockMoments block_moments(const double* R, std::size_t n);
-
-// The values of R above threshold.
-std::uint64_t count_above(const double* R, std::size_t n, double threshold);
-
 // The positive U of a block from their ordering keys in integers alone: the key of a
 // U >= +0 is its bits plus 2^63, so x = key - (2^63 + 1) is the bits less 1, below those of
 // +infinity exactly for 0 < U <= +infinity; every other U (below 0, +0, not a number) has x
 // at or above them.
 inline constexpr std::uint64_t kPositiveBase = (std::uint64_t{1} << 63) + 1;
 inline constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000u;
-// The least x of n keys, and the largest of x - kInfinityBits: that of the least positive U
-// and, above every other, that of the largest, when any U is positive.
-void positive_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
-                    std::uint64_t& most);
+
+// A trial's product (simend.cpp): R = x 0.01, then R = R x for each later factor, then
+// finish: U = R SC + 0.0 (no negative zero) with its ordering key, and in the same loop
+// what the block's moments and counts need of U. Its mean is that of eight interleaved
+// partial sums (a fixed order of its own, the same on every machine); the least x of the
+// keys and the largest x - kInfinityBits are those of the least and the largest positive
+// U, when any U is positive. squared_deviations: the sum of (U - mean)^2, in eight partial
+// sums the same way.
+struct FinishedBlock {
+  double mean = 0;
+  std::uint64_t zero = 0, neg = 0;  // U equal to 0, below 0
+  std::uint64_t positive_least = ~std::uint64_t{0}, positive_most = 0;
+};
+void first_factor(const double* x, double* R, std::size_t n);
+void next_factor(const double* x, double* R, std::size_t n);
+FinishedBlock finish(double* R, double SC, std::uint64_t* key, std::size_t n);
+double squared_deviations(const double* R, std::size_t n, double mean);
+
+// The values of R above threshold.
+std::uint64_t count_above(const double* R, std::size_t n, double threshold);
 
 // The least and the largest of n keys, and of least and most as given.
 void key_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,

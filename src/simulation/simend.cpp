@@ -32,8 +32,14 @@ namespace {
 constexpr std::size_t kBlock = SimulationOptions::kBlock;
 constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;  // smaller: RankSelect alone
 
-using loops::BlockMoments;
+using loops::FinishedBlock;
 using loops::kInfinityBits;
+
+// Mean and sum of squared deviations of one block, and its values equal to 0 and below.
+struct BlockMoments {
+  double mean = 0, m2 = 0;
+  std::uint64_t zero = 0, neg = 0;
+};
 using loops::kPositiveBase;
 
 // What one thread counts over the blocks it draws: trials above each threshold, and the
@@ -84,10 +90,8 @@ struct Counted {
 // The bins of the least and the largest positive U of a block, or lo > hi if none is. The
 // least x of all is that of the least positive U if any U is positive; x - kInfinityBits
 // puts the positive U above every other, in their order, so its largest is theirs.
-void positive_bin_range(const std::uint64_t* key, std::size_t n, std::uint64_t& lo,
-                        std::uint64_t& hi) {
-  std::uint64_t least = 0, most = 0;
-  loops::positive_range(key, n, least, most);
+void positive_bin_range(const FinishedBlock& f, std::uint64_t& lo, std::uint64_t& hi) {
+  const std::uint64_t least = f.positive_least, most = f.positive_most;
   if (least >= kInfinityBits) {
     lo = 1;
     hi = 0;
@@ -97,16 +101,15 @@ void positive_bin_range(const std::uint64_t* key, std::size_t n, std::uint64_t& 
   hi = (most + kInfinityBits + 1) >> PositiveBins::kShift;
 }
 
-// all_positive: every U of the block is above 0 (no zero, none negative, none not a number,
-// as the block's moments tell); a U's bin is then its key's top bits less those of +0.
+// f: what the loop that finished the block found of it.
 void count_block(const double* R, const std::uint64_t* key, std::size_t n,
-                 std::span<const double> thresholds, bool all_positive, Counted& out) {
+                 std::span<const double> thresholds, const FinishedBlock& f, Counted& out) {
   for (std::size_t i = 0; i < thresholds.size(); ++i) {
     out.above[i] += loops::count_above(R, n, thresholds[i]);
   }
   if (!out.positive) return;
   std::uint64_t lo = 0, hi = 0;
-  positive_bin_range(key, n, lo, hi);
+  positive_bin_range(f, lo, hi);
   if (lo > hi) return;  // no positive U
   // The run grown once for the block, so that the count below needs no test of its own.
   // Below the run the difference wraps around to more than its size.
@@ -120,7 +123,9 @@ void count_block(const double* R, const std::uint64_t* key, std::size_t n,
   // among them): the key's top 17 less 2^16.
   const std::uint64_t base = first + (std::uint64_t{1} << 16);
   std::size_t j = 0;
-  if (all_positive) {
+  // Every U of the block above 0: none is 0 or negative, and the mean is a number, which
+  // it is not when a U is not one.
+  if (f.zero == 0 && f.neg == 0 && !std::isnan(f.mean)) {
     const auto count = [&](std::size_t i, std::size_t lane) {
       ++bins[((key[i] >> PositiveBins::kShift) - base) * L + lane];
     };
@@ -150,10 +155,8 @@ void count_block(const double* R, const std::uint64_t* key, std::size_t n,
   for (; j < n; ++j) count(j, 0);
 }
 
-// Whether every U of a block is above 0: none is 0 or negative, and the sum is a number,
-// which it is not when a U is not one.
-bool all_positive(const BlockMoments& m) {
-  return m.zero == 0 && m.neg == 0 && !std::isnan(m.mean);
+BlockMoments block_moments(const FinishedBlock& f, const double* U, std::size_t n) {
+  return {f.mean, loops::squared_deviations(U, n, f.mean), f.zero, f.neg};
 }
 
 // The trials of a region, block by block.
@@ -172,7 +175,7 @@ class Trials {
   };
 
   // U and its key for the trials i0 to i0 + n - 1 (n <= kBlock) into s.U and s.key.
-  void block(std::uint64_t i0, std::size_t n, Scratch& s) const {
+  FinishedBlock block(std::uint64_t i0, std::size_t n, Scratch& s) const {
     for (std::size_t k = 0; k < 4; ++k) {
       // Deviate 4 (i0 + j) + k goes to factor k of trial i0 + j.
       uniforms_at(seed_, 4 * i0 + k, 4, s.u.data(), n);
@@ -183,7 +186,7 @@ class Trials {
         loops::next_factor(s.x.data(), s.U.data(), n);
       }
     }
-    loops::finish(s.U.data(), SC_, s.key.data(), n);
+    return loops::finish(s.U.data(), SC_, s.key.data(), n);
   }
 
  private:
@@ -243,11 +246,10 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
       if (!scratch[t]) scratch[t] = std::make_unique<Trials::Scratch>();
       if (!counted[t]) counted[t] = std::make_unique<Counted>(counts);
       Trials::Scratch& s = *scratch[t];
-      trials.block(i0, n, s);
-      BlockMoments& m = moments[static_cast<std::size_t>(i0 / kBlock)];
-      m = loops::block_moments(s.U.data(), n);
+      const FinishedBlock f = trials.block(i0, n, s);
+      moments[static_cast<std::size_t>(i0 / kBlock)] = block_moments(f, s.U.data(), n);
       if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
-      count_block(s.U.data(), s.key.data(), n, counts.above, all_positive(m), *counted[t]);
+      count_block(s.U.data(), s.key.data(), n, counts.above, f, *counted[t]);
       return static_cast<const std::uint64_t*>(s.key.data());
     };
     const WindowValues pass = window_select(setup, ranks, keys);
@@ -282,11 +284,10 @@ SimulatedEndowment SIMORD(const std::array<SIMFAC, 4>& factors, std::uint64_t N,
         if (options.stopped()) throw SimulationStopped();
         const std::uint64_t i0 = b * kBlock;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, N - i0));
-        trials.block(i0, n, s);
+        const FinishedBlock f = trials.block(i0, n, s);
         if (fresh && pass == 0) {
-          moments[b] = loops::block_moments(s.U.data(), n);
-          count_block(s.U.data(), s.key.data(), n, counts.above, all_positive(moments[b]),
-                      *counted[0]);
+          moments[b] = block_moments(f, s.U.data(), n);
+          count_block(s.U.data(), s.key.data(), n, counts.above, f, *counted[0]);
           if (options.trials) options.trials(i0, std::span<const double>(s.U.data(), n));
         }
         select.take(std::span<const double>(s.U.data(), n));

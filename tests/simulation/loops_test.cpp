@@ -1,0 +1,111 @@
+// The loop that finishes a block of trials: U, its ordering key and what the block's
+// moments and counts take of it, the same on every target as one value at a time.
+#include "simulation/loops.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "simulation/order.h"
+#include "simulation/splitmix.h"
+#include "support/targets.h"
+
+namespace endow {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// The block one value at a time, as the definitions read: U = R SC + 0.0, element j into
+// partial sum j mod 8, the partial sums added in pairs.
+struct Reference {
+  std::vector<double> U;
+  std::vector<std::uint64_t> key;
+  loops::FinishedBlock f;
+};
+Reference reference(const std::vector<double>& R, double SC) {
+  Reference r;
+  double s[8] = {};
+  for (std::size_t j = 0; j < R.size(); ++j) {
+    const double U = R[j] * SC + 0.0;
+    r.U.push_back(U);
+    r.key.push_back(order_key(U));
+    s[j % 8] += U;
+    r.f.zero += U == 0.0;
+    r.f.neg += U < 0.0;
+    const std::uint64_t x = r.key.back() - loops::kPositiveBase;
+    r.f.positive_least = std::min(r.f.positive_least, x);
+    r.f.positive_most = std::max(r.f.positive_most, x - loops::kInfinityBits);
+  }
+  r.f.mean = (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) /
+             static_cast<double>(R.size());
+  return r;
+}
+
+// Every length from 0 to 17 (each remainder of a group of 8 and of every vector) and whole
+// blocks, of values of both signs over many octaves, with -0, +-infinity and not a number
+// among them (and a block without the last two, whose mean is a number); and a block of
+// positive values alone (no positive U once SC < 0).
+TEST(Loops, FinishIsOneValueAtATimeOnEveryTarget) {
+  SplitMix64 g{3};
+  // Values over `octaves` octaves, a third of them negative unless `positive`; with edges,
+  // the eight values above in the first places. Over few octaves the partial sums round
+  // differently in another order.
+  const auto values = [&](std::size_t n, int octaves, bool positive, bool edges) {
+    std::vector<double> R(n);
+    for (double& v : R) {
+      v = std::ldexp(g.uniform(), static_cast<int>(g.next() % static_cast<std::uint64_t>(octaves)));
+      if (!positive && g.uniform() < 0.3) v = -v;
+    }
+    if (edges) {
+      const double special[] = {-0.0, 0.0, kInf, -kInf, kNaN, 5e-324, -5e-324, 1.7e308};
+      for (std::size_t i = 0; i < n && i < 8; ++i) R[(i * 7) % n] = special[i];
+    }
+    return R;
+  };
+  struct Case {
+    std::vector<double> R;
+    double SC;
+  };
+  std::vector<Case> cases;
+  for (std::size_t n = 0; n <= 17; ++n) {
+    cases.push_back({values(n, 80, false, true), 1.0});
+    cases.push_back({values(n, 3, false, false), 0.1});
+  }
+  cases.push_back({values(4093, 80, false, true), 2.5e-3});
+  cases.push_back({values(4093, 3, false, false), -3.0});
+  cases.push_back({values(4096, 40, true, false), 1e6});
+  cases.push_back({values(4096, 40, true, false), -1.0});
+  for (const Case& c : cases) {
+    const Reference want = reference(c.R, c.SC);
+    testing::on_every_target([&](const char* target) {
+      std::vector<double> U = c.R;
+      std::vector<std::uint64_t> key(U.size());
+      const loops::FinishedBlock f = loops::finish(U.data(), c.SC, key.data(), U.size());
+      const std::size_t n = U.size();
+      for (std::size_t j = 0; j < n; ++j) {
+        ASSERT_EQ(bits(U[j]), bits(want.U[j])) << target << ", n " << n << ", j " << j;
+        ASSERT_EQ(key[j], want.key[j]) << target << ", n " << n << ", j " << j;
+      }
+      if (std::isnan(want.f.mean)) {
+        EXPECT_TRUE(std::isnan(f.mean)) << target << ", n " << n;
+      } else {
+        EXPECT_EQ(bits(f.mean), bits(want.f.mean)) << target << ", n " << n;
+      }
+      EXPECT_EQ(f.zero, want.f.zero) << target << ", n " << n;
+      EXPECT_EQ(f.neg, want.f.neg) << target << ", n " << n;
+      EXPECT_EQ(f.positive_least, want.f.positive_least) << target << ", n " << n;
+      EXPECT_EQ(f.positive_most, want.f.positive_most) << target << ", n " << n;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace endow
