@@ -141,8 +141,10 @@ class Selection {
     for (const std::uint64_t r : ranks) {
       if (r <= 1) {
         slot_.push_back(kLeast);
+        extremes_ = true;
       } else if (r >= N_) {
         slot_.push_back(kMost);
+        extremes_ = true;
       } else {
         slot_.push_back(static_cast<std::size_t>(
             std::lower_bound(ranks_.begin(), ranks_.end(), r) - ranks_.begin()));
@@ -231,7 +233,7 @@ class Selection {
         const std::uint64_t i0 = (first_block + b) * block;
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, to - i0));
         const std::uint64_t* key = keys_(t, i0, n);
-        loops::key_range(key, n, tally.least, tally.most);
+        if (extremes_) loops::key_range(key, n, tally.least, tally.most);
         // Each key counted in its segment (four tables of counts, so that runs of keys in
         // one segment do not wait for each other's increments) and, without a branch, listed
         // when its window keeps it; the few whose segment is left to the search (a branch
@@ -752,6 +754,8 @@ class Selection {
   std::vector<bool> lost_;
   std::vector<double> values_;
   std::vector<Window> windows_;
+  // The least and the largest key, kept as running values when rank 1 or N is asked for.
+  bool extremes_ = false;
   std::uint64_t least_ = kOpen, most_ = 0;
   std::atomic<std::uint64_t> done_{0};
   double reported_ = 0.0;

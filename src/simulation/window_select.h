@@ -17,10 +17,11 @@
 // counted below or dropped above. After the last round the k-th value is the (k - b)-th
 // smallest key kept in its window, b the count below the window, selected exactly among
 // the keys of the bin that holds it. Ranks 1 and N are the least and the largest key, kept
-// as running values of the pass; ranks asked for twice share their window. A rank whose
-// value left its window is reported as not found, and so is every rank of a run that would
-// hold more than `buffer` keys; the caller finds those otherwise (RankSelect). The values
-// found are exact order statistics of the N values, whatever the threads.
+// as running values of the pass when either is asked for; ranks asked for twice share
+// their window. A rank whose value left its window is reported as not found, and so is
+// every rank of a run that would hold more than `buffer` keys; the caller finds those
+// otherwise (RankSelect). The values found are exact order statistics of the N values,
+// whatever the threads.
 #pragma once
 
 #include <atomic>
