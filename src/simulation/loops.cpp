@@ -162,6 +162,32 @@ std::uint64_t CountAbove(const double* R, std::size_t n, double threshold) {
   return c;
 }
 
+// The lanes of a vector take trials j to j + L - 1, and j mod 4 from their indices; the
+// positive test is x = key - kPositiveBase in [0, kInfinityBits) as a signed number.
+void PositiveSlots(const std::uint64_t* key, std::size_t n, std::uint64_t base,
+                   std::uint64_t dummy, std::uint64_t* at) {
+  const hn::ScalableTag<std::uint64_t> du;
+  const hn::RebindToSigned<decltype(du)> di;
+  const std::size_t L = hn::Lanes(du);
+  const auto iota = hn::Iota(du, 0), three = hn::Set(du, 3);
+  const auto b = hn::Set(du, base), d = hn::Set(du, dummy), pb = hn::Set(du, kPositiveBase);
+  const auto inf = hn::Set(di, static_cast<std::int64_t>(kInfinityBits));
+  const auto zero = hn::Zero(di);
+  std::size_t j = 0;
+  for (; j + L <= n; j += L) {
+    const auto k = hn::LoadU(du, key + j);
+    const auto lane = hn::And(hn::Add(hn::Set(du, j), iota), three);
+    const auto x = hn::BitCast(di, hn::Sub(k, pb));
+    const auto positive = hn::RebindMask(du, hn::AndNot(hn::Lt(x, zero), hn::Lt(x, inf)));
+    const auto in_bin = hn::Add(hn::ShiftLeft<2>(hn::Sub(hn::ShiftRight<47>(k), b)), lane);
+    hn::StoreU(hn::IfThenElse(positive, in_bin, hn::Add(d, lane)), du, at + j);
+  }
+  for (; j < n; ++j) {
+    const bool positive = key[j] - kPositiveBase < kInfinityBits;
+    at[j] = (positive ? ((key[j] >> 47) - base) * 4 : dummy) + (j & 3);
+  }
+}
+
 void KeyRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
               std::uint64_t& most) {
   std::uint64_t lo = least, hi = most;
@@ -253,6 +279,7 @@ HWY_EXPORT(NextFactor);
 HWY_EXPORT(Finish);
 HWY_EXPORT(SquaredDeviations);
 HWY_EXPORT(CountAbove);
+HWY_EXPORT(PositiveSlots);
 HWY_EXPORT(KeyRange);
 HWY_EXPORT(Uniforms);
 
@@ -284,6 +311,10 @@ double squared_deviations(const double* R, std::size_t n, double mean) {
 }
 std::uint64_t count_above(const double* R, std::size_t n, double threshold) {
   return HWY_DYNAMIC_DISPATCH(CountAbove)(R, n, threshold);
+}
+void positive_slots(const std::uint64_t* key, std::size_t n, std::uint64_t base,
+                    std::uint64_t dummy, std::uint64_t* at) {
+  HWY_DYNAMIC_DISPATCH(PositiveSlots)(key, n, base, dummy, at);
 }
 void key_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
                std::uint64_t& most) {

@@ -54,6 +54,12 @@ double squared_deviations(const double* R, std::size_t n, double mean);
 // The values of R above threshold.
 std::uint64_t count_above(const double* R, std::size_t n, double threshold);
 
+// The place of each trial among the density's counts (simend.cpp), kept four to a bin:
+// at[j] = ((key[j] >> 47) - base) 4 + j mod 4 for a positive U, dummy + j mod 4 for any
+// other.
+void positive_slots(const std::uint64_t* key, std::size_t n, std::uint64_t base,
+                    std::uint64_t dummy, std::uint64_t* at);
+
 // The least and the largest of n keys, and of least and most as given.
 void key_range(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
                std::uint64_t& most);

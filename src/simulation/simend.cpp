@@ -52,15 +52,19 @@ using loops::kPositiveBase;
 // it, so a simulation neither clears nor adds up the whole table on every thread. Each bin
 // has kLanes counts side by side, trial j of a block counted in lane j mod kLanes, so that
 // trials of one bin one after another do not wait for each other's increments; the lanes
-// are added up at the end.
+// are added up at the end. One more bin after the run takes the trials that are not
+// positive, counted there so that no trial needs a branch; it is never read.
 struct Counted {
   static constexpr std::size_t kLanes = 4;
   std::vector<std::uint64_t> above;
   bool positive = false;
   std::size_t first = 0;             // the bin of bins[0 to kLanes - 1]
-  std::vector<std::uint32_t> bins;   // bins first to first + run() - 1, kLanes counts each
+  std::vector<std::uint32_t> bins;   // bins first to first + run() - 1, kLanes counts each,
+                                     // then the bin of the trials not positive
 
-  std::size_t run() const { return bins.size() / kLanes; }
+  std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(kBlock);  // scratch
+
+  std::size_t run() const { return bins.empty() ? 0 : bins.size() / kLanes - 1; }
 
   Counted(const SimulationCounts& c) : above(c.above.size(), 0), positive(c.positive) {}
   void clear() {
@@ -77,9 +81,9 @@ struct Counted {
       lo = std::min(lo, first);
       hi = std::max(hi, first + run());
     }
-    std::vector<std::uint32_t> grown((hi - lo) * kLanes, 0);
+    std::vector<std::uint32_t> grown((hi - lo + 1) * kLanes, 0);
     if (!bins.empty()) {
-      std::copy(bins.begin(), bins.end(),
+      std::copy(bins.begin(), bins.begin() + static_cast<std::ptrdiff_t>(run() * kLanes),
                 grown.begin() + static_cast<std::ptrdiff_t>((first - lo) * kLanes));
     }
     bins.swap(grown);
@@ -138,21 +142,10 @@ void count_block(const double* R, const std::uint64_t* key, std::size_t n,
     for (; j < n; ++j) count(j, 0);
     return;
   }
-  // A U that is not positive adds 0 to the first bin of the run: its mask is 0. A mask,
-  // not a branch, which trials below 0 in a fifth of a block would mispredict.
-  const auto count = [&](std::size_t i, std::size_t lane) {
-    const std::uint64_t k = key[i];
-    const std::uint64_t positive = std::uint64_t{0} - (k - kPositiveBase < kInfinityBits);
-    bins[(((k >> PositiveBins::kShift) - base) & positive) * L + lane] +=
-        static_cast<std::uint32_t>(positive & 1);
-  };
-  for (; j + L <= n; j += L) {
-    count(j, 0);
-    count(j + 1, 1);
-    count(j + 2, 2);
-    count(j + 3, 3);
-  }
-  for (; j < n; ++j) count(j, 0);
+  // Otherwise each trial's place among the counts in vectors, then one increment each.
+  std::uint64_t* at = out.slots.data();
+  loops::positive_slots(key, n, base, out.run() * L, at);
+  for (j = 0; j < n; ++j) ++bins[at[j]];
 }
 
 BlockMoments block_moments(const FinishedBlock& f, const double* U, std::size_t n) {

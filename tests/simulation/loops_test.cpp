@@ -107,5 +107,37 @@ TEST(Loops, FinishIsOneValueAtATimeOnEveryTarget) {
   }
 }
 
+// The density's places of a block's trials: a positive U at its bin, four counts to a bin,
+// every other U (below 0, 0, not a number) at the dummy bin, on every target.
+TEST(Loops, PositiveSlotsOnEveryTarget) {
+  SplitMix64 g{5};
+  const double special[] = {-0.0, 0.0, kInf, -kInf, kNaN, -kNaN, 5e-324, -5e-324, 1.7e308};
+  for (const std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 13u, 4096u}) {
+    std::vector<std::uint64_t> key(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      double U = std::ldexp(g.uniform(), static_cast<int>(g.next() % 60) - 30);
+      if (g.uniform() < 0.3) U = -U;
+      if (j % 5 == 2) U = special[(j / 5) % 9];
+      key[j] = order_key(U + 0.0);
+    }
+    // A run from the bin of 2^-31 on, the dummy past it (a positive U below the run wraps
+    // around, in the unsigned arithmetic of both).
+    const std::uint64_t first = std::bit_cast<std::uint64_t>(0x1p-31) >> 47;
+    const std::uint64_t base = first + (std::uint64_t{1} << 16), dummy = 4 * 4096;
+    std::vector<std::uint64_t> want(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double U = key_value(key[j]);
+      want[j] = (U > 0.0 ? ((std::bit_cast<std::uint64_t>(U) >> 47) - first) * 4 : dummy) + j % 4;
+    }
+    testing::on_every_target([&](const char* target) {
+      std::vector<std::uint64_t> at(n, 0);
+      loops::positive_slots(key.data(), n, base, dummy, at.data());
+      for (std::size_t j = 0; j < n; ++j) {
+        ASSERT_EQ(at[j], want[j]) << target << ", n " << n << ", j " << j;
+      }
+    });
+  }
+}
+
 }  // namespace
 }  // namespace endow
