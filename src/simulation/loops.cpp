@@ -1,6 +1,7 @@
 // The simulation's loops over a block's arrays (loops.h) and its uniform deviates
-// (uniforms.h), for every x86 target. Each is a plain loop, left to the compiler to
-// vectorise for the target it is compiled for, except the deviates' (Highway's operations).
+// (uniforms.h), for every x86 target. Most are plain loops, left to the compiler to
+// vectorise for the target it is compiled for; the deviates, the loop that finishes a
+// block and the density's places are written in Highway's operations.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "simulation/loops.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -231,31 +232,52 @@ void Uniforms(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, dou
 #else
   const hn::ScalableTag<std::uint64_t> du;
   const hn::Rebind<double, decltype(du)> dd;
+  using VU = hn::Vec<decltype(du)>;
   const std::size_t L = hn::Lanes(du);
   const std::uint64_t base = SEED + (first + 1) * SplitMix64::kGamma;
   const std::uint64_t step = stride * SplitMix64::kGamma;
   HWY_ALIGN std::uint64_t start[HWY_MAX_BYTES / sizeof(std::uint64_t)];
   for (std::size_t l = 0; l < L; ++l) start[l] = base + l * step;
-  auto state = hn::Load(du, start);
-  const auto advance = hn::Set(du, L * step);
   const auto low32 = hn::Set(du, 0xFFFFFFFFu);
   const auto exp84 = hn::Set(du, 0x4530000000000000u);
   const auto exp52 = hn::Set(du, 0x4330000000000000u);
   const auto both = hn::Set(dd, 0x1.00000001p84);  // 2^84 + 2^52
   const auto half = hn::Set(dd, 0.5), scale = hn::Set(dd, 0x1p-53);
   const auto below_one = hn::Set(dd, 0x1.fffffffffffffp-1);
-  std::size_t j = 0;
-  for (; j + L <= n; j += L) {
-    auto z = state;
+  const auto mixed = [&](VU z) {
     z = MulConstant(hn::Xor(z, hn::ShiftRight<30>(z)), 0xBF58476D1CE4E5B9u);
     z = MulConstant(hn::Xor(z, hn::ShiftRight<27>(z)), 0x94D049BB133111EBu);
-    z = hn::Xor(z, hn::ShiftRight<31>(z));
+    return hn::Xor(z, hn::ShiftRight<31>(z));
+  };
+  const auto store = [&](VU z, double* to) {
     const auto top = hn::ShiftRight<11>(z);
     const auto hi = hn::Sub(hn::BitCast(dd, hn::Or(hn::ShiftRight<32>(top), exp84)), both);
     const auto lo = hn::BitCast(dd, hn::Or(hn::And(top, low32), exp52));
     const auto v = hn::Mul(hn::Add(hn::Add(hi, lo), half), scale);
-    hn::StoreU(hn::IfThenElse(hn::Lt(v, below_one), v, below_one), dd, u + j);
-    state = hn::Add(state, advance);
+    hn::StoreU(hn::IfThenElse(hn::Lt(v, below_one), v, below_one), dd, to);
+  };
+  // Two vectors a step, each operation on both before the next: one vector's chain of
+  // operations is too long for the processor to overlap the next one's by itself.
+  VU a = hn::Load(du, start);
+  VU b = hn::Add(a, hn::Set(du, L * step));
+  const VU advance = hn::Set(du, 2 * L * step);
+  std::size_t j = 0;
+  for (; j + 2 * L <= n; j += 2 * L) {
+    VU za = hn::Xor(a, hn::ShiftRight<30>(a)), zb = hn::Xor(b, hn::ShiftRight<30>(b));
+    za = MulConstant(za, 0xBF58476D1CE4E5B9u);
+    zb = MulConstant(zb, 0xBF58476D1CE4E5B9u);
+    za = hn::Xor(za, hn::ShiftRight<27>(za));
+    zb = hn::Xor(zb, hn::ShiftRight<27>(zb));
+    za = MulConstant(za, 0x94D049BB133111EBu);
+    zb = MulConstant(zb, 0x94D049BB133111EBu);
+    store(hn::Xor(za, hn::ShiftRight<31>(za)), u + j);
+    store(hn::Xor(zb, hn::ShiftRight<31>(zb)), u + j + L);
+    a = hn::Add(a, advance);
+    b = hn::Add(b, advance);
+  }
+  if (j + L <= n) {
+    store(mixed(a), u + j);
+    j += L;
   }
   for (; j < n; ++j) u[j] = SplitMix64::uniform_at(SEED, first + stride * j);
 #endif

@@ -1,8 +1,9 @@
 // The loops over a block's arrays, compiled by Highway once for each x86 target (the
 // baseline, SSSE3, SSE4, AVX2, AVX-512) and picked at run time, as the exponential and the
-// logarithm are (fixed_math.h). The compiler vectorises each loop it can for the target it
-// is compiled for (g++ 12 leaves the tails' loop scalar); the generator is written in
-// Highway's vector operations, since g++ leaves it scalar. Only whole
+// logarithm are (fixed_math.h). The compiler vectorises each plain loop it can for the
+// target it is compiled for (g++ 12 leaves the tails' loop scalar); the generator, which
+// g++ leaves scalar, and the loops that take several results in one pass are written in
+// Highway's vector operations. Only whole
 // IEEE operations (+, -, *, /, sqrt, min, max, compare) and integer ones run in them, and
 // -ffp-contract=off keeps them unfused, so every target gives the same bits; one dispatcher
 // for all of the simulation's vector code lets a test force each target.
