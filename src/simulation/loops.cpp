@@ -202,20 +202,22 @@ void KeyRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
 
 // The deviates are independent of each other given their index: the mixing function is
 // integer arithmetic only, and the conversion of the top 53 bits to a double is exact.
-// z C mod 2^64 for a constant C, from 32-bit halves: lo(z) lo(C) in full, plus the low
-// 32 bits of lo(z) hi(C) + hi(z) lo(C) shifted up (x86 has no 64-bit vector multiply
-// below AVX-512).
+// z C mod 2^64 for a constant C, from 32-bit halves (x86 has no 64-bit vector multiply
+// below AVX-512): lo(z) lo(C) in full, plus (lo(z) hi(C) + hi(z) lo(C)) mod 2^32 in the
+// upper half. Both cross products come from one 32-bit multiply of z's halves by hi(C) and
+// lo(C) side by side: the lower one shifted up and the upper one in place add up to it.
 #if HWY_TARGET != HWY_SCALAR
 template <class V>
 HWY_INLINE V MulConstant(V z, std::uint64_t C) {
-  const hn::Repartition<std::uint32_t, hn::DFromV<V>> d32;
+  const hn::DFromV<V> d64;
+  const hn::Repartition<std::uint32_t, decltype(d64)> d32;
   const auto c_lo = hn::Set(d32, static_cast<std::uint32_t>(C));
-  const auto c_hi = hn::Set(d32, static_cast<std::uint32_t>(C >> 32));
+  const auto crossed = hn::BitCast(d32, hn::Set(d64, (C << 32) | (C >> 32)));
   const auto z32 = hn::BitCast(d32, z);
   const V low = hn::MulEven(z32, c_lo);
-  const V cross = hn::Add(hn::MulEven(z32, c_hi),
-                          hn::MulEven(hn::BitCast(d32, hn::ShiftRight<32>(z)), c_lo));
-  return hn::Add(low, hn::ShiftLeft<32>(cross));
+  const V cross = hn::BitCast(d64, hn::Mul(z32, crossed));
+  const V upper = hn::Set(d64, 0xFFFFFFFF00000000u);
+  return hn::Add(low, hn::Add(hn::ShiftLeft<32>(cross), hn::And(cross, upper)));
 }
 #endif
 
