@@ -84,7 +84,9 @@ class Segments {
   }
 
   // The segment of a key, or kSearch: then that of search().
-  static constexpr std::uint8_t kSearch = 0xFF;  // 2 kWindowRanks + 1 segments at most
+  // Even, so that a key left to the search is never taken for one inside a window.
+  static constexpr std::uint8_t kSearch = 0xFE;  // 2 kWindowRanks + 1 segments at most
+  static_assert(2 * kWindowRanks + 1 <= kSearch);
   // The two levels as plain pointers, to be held in registers across a loop that stores
   // bytes (which the compiler must otherwise assume may change the vectors' own pointers).
   struct Lookup {
@@ -207,7 +209,11 @@ class Selection {
     }
     // Of each segment: 1 if its keys are kept, inside a window that is not counted.
     std::uint8_t keep[256] = {};
-    for (std::size_t w = 0; w < W; ++w) keep[2 * w + 1] = windows_[w].counted() ? 0 : 1;
+    bool atoms = false;
+    for (std::size_t w = 0; w < W; ++w) {
+      keep[2 * w + 1] = windows_[w].counted() ? 0 : 1;
+      atoms = atoms || windows_[w].counted();
+    }
     std::uint64_t held = 0;
     for (const Window& w : windows_) held += w.keys.size();
     std::atomic<std::uint64_t> kept{held};
@@ -240,26 +246,38 @@ class Selection {
         // that is nearly never taken) are then moved to their segments. The kept keys go to
         // their windows after, their segments looked up again: they are a small part of
         // the block, and the loop over all of it then stores one key and one count a key.
+        // Without a window that counts its keys (an atom) a key is kept exactly when its
+        // segment is odd, which needs no table: the table's load would lie on the path
+        // from one kept key's place to the next.
         std::uint32_t count[4][256] = {};
         std::size_t m = 0, q = 0;
         const Segments::Lookup lookup = segments.lookup();
         const std::uint8_t* const keeps = keep;
-        const auto take = [&](std::size_t j, std::uint32_t* counts) {
-          const std::uint64_t k = key[j];
-          const std::uint8_t g = lookup(k);
-          ++counts[g];
-          kept_key[m] = k;
-          m += keeps[g];
-          if (g == Segments::kSearch) [[unlikely]] searched[q++] = static_cast<std::uint32_t>(j);
+        const auto scan = [&](auto kept) {
+          const auto take = [&](std::size_t j, std::uint32_t* counts) {
+            const std::uint64_t k = key[j];
+            const std::uint8_t g = lookup(k);
+            ++counts[g];
+            kept_key[m] = k;
+            m += kept(g);
+            if (g == Segments::kSearch) [[unlikely]] {
+              searched[q++] = static_cast<std::uint32_t>(j);
+            }
+          };
+          std::size_t j = 0;
+          for (; j + 4 <= n; j += 4) {
+            take(j, count[0]);
+            take(j + 1, count[1]);
+            take(j + 2, count[2]);
+            take(j + 3, count[3]);
+          }
+          for (; j < n; ++j) take(j, count[0]);
         };
-        std::size_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-          take(j, count[0]);
-          take(j + 1, count[1]);
-          take(j + 2, count[2]);
-          take(j + 3, count[3]);
+        if (atoms) {
+          scan([&](std::uint8_t g) { return std::size_t{keeps[g]}; });
+        } else {
+          scan([](std::uint8_t g) { return std::size_t{g} & 1; });
         }
-        for (; j < n; ++j) take(j, count[0]);
         // (The count of kSearch itself, beyond the 2 W + 1 segments, is never read.)
         for (std::size_t i = 0; i < q; ++i) {
           const std::uint64_t k = key[searched[i]];

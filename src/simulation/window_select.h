@@ -36,10 +36,11 @@ namespace endow {
 class Crew;
 
 // The most windows one selection holds: the segment of a key among W windows (2 W + 1
-// segments) is kept in a byte, with one value of it set aside. Ranks whose spans of
-// positions meet share a window, so that a quantile and the bounds of its interval take
-// one; a selection may ask for any number of ranks whose windows stay within this.
-inline constexpr std::size_t kWindowRanks = 127;
+// segments, the odd ones inside windows) is kept in a byte, with an even value above them
+// set aside. Ranks whose spans of positions meet share a window, so that a quantile and
+// the bounds of its interval take one; a selection may ask for any number of ranks whose
+// windows stay within this.
+inline constexpr std::size_t kWindowRanks = 126;
 
 struct WindowSetup {
   std::uint64_t N = 1;        // values, 1 <= N <= 2^32 - 1
