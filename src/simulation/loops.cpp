@@ -114,16 +114,20 @@ FinishedBlock Finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
   }
   double s[kGroup];
   for (std::size_t v = 0; v < V; ++v) hn::StoreU(sum[v], dd, s + v * L);
-  std::uint64_t lanes[kGroup];
   FinishedBlock f;
-  hn::StoreU(zero, du, lanes);
-  for (std::size_t l = 0; l < L; ++l) f.zero += lanes[l];
-  hn::StoreU(neg, du, lanes);
-  for (std::size_t l = 0; l < L; ++l) f.neg += lanes[l];
-  hn::StoreU(least, du, lanes);
-  for (std::size_t l = 0; l < L; ++l) f.positive_least = std::min(f.positive_least, lanes[l]);
-  hn::StoreU(most, du, lanes);
-  for (std::size_t l = 0; l < L; ++l) f.positive_most = std::max(f.positive_most, lanes[l]);
+  // The lanes of v joined into to, one at a time.
+  const auto join_lanes = [&](VU v, std::uint64_t& to, auto join) {
+    std::uint64_t lanes[kGroup];
+    hn::StoreU(v, du, lanes);
+    for (std::size_t l = 0; l < L; ++l) to = join(to, lanes[l]);
+  };
+  const auto add = [](std::uint64_t a, std::uint64_t b) { return a + b; };
+  const auto least_of = [](std::uint64_t a, std::uint64_t b) { return std::min(a, b); };
+  const auto most_of = [](std::uint64_t a, std::uint64_t b) { return std::max(a, b); };
+  join_lanes(zero, f.zero, add);
+  join_lanes(neg, f.neg, add);
+  join_lanes(least, f.positive_least, least_of);
+  join_lanes(most, f.positive_most, most_of);
   for (std::size_t l = 0; j + l < n; ++l) {
     const double U = R[j + l] * SC + 0.0;
     R[j + l] = U;

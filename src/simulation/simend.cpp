@@ -34,13 +34,13 @@ constexpr std::size_t kMinWindowBuffer = std::size_t{1} << 18;  // smaller: Rank
 
 using loops::FinishedBlock;
 using loops::kInfinityBits;
+using loops::kPositiveBase;
 
 // Mean and sum of squared deviations of one block, and its values equal to 0 and below.
 struct BlockMoments {
   double mean = 0, m2 = 0;
   std::uint64_t zero = 0, neg = 0;
 };
-using loops::kPositiveBase;
 
 // What one thread counts over the blocks it draws: trials above each threshold, and the
 // positive ones by bin (a thread holds at most N <= 2^32 - 1 of them, so 32 bits suffice).
