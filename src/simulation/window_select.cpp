@@ -461,20 +461,20 @@ class Selection {
     std::uint64_t first, last;  // positions in the window
   };
 
-  // The new windows of an old one, from the positions wanted in it, its bins and the least
-  // and the largest key in each bin (kOpen and 0 in an empty one), and the index of the new
-  // window each bin goes to (-1: none; its keys are counted below the next or dropped).
-  static void plan(const Window& old, const std::vector<Wanted>& wanted, const Bins& bins,
-                   const std::vector<std::uint64_t>& least,
-                   const std::vector<std::uint64_t>& most, std::vector<Window>& part,
-                   std::vector<std::int32_t>& owner) {
-    // The runs of bins wanted, joined where they meet or overlap.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+  // The least and the largest key in a bin (kOpen and 0 in an empty one).
+  struct BinEnds {
+    std::uint64_t least = kOpen, most = 0;
+  };
+  // The runs of bins that hold the positions wanted in a window, joined where they meet or
+  // overlap.
+  using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+  static Runs joined_runs(const std::vector<Wanted>& wanted, const Bins& bins) {
+    Runs runs;
     for (const Wanted& x : wanted) runs.emplace_back(bins.holding(x.first), bins.holding(x.last));
     std::sort(runs.begin(), runs.end());
     // Runs with only empty bins between them join too: no key lies between, so the
     // window that covers both holds no more keys than the two.
-    std::vector<std::pair<std::size_t, std::size_t>> joined;
+    Runs joined;
     for (const auto& [a, b] : runs) {
       if (!joined.empty() && bins.start[a] <= bins.start[joined.back().second + 1]) {
         joined.back().second = std::max(joined.back().second, b);
@@ -482,13 +482,24 @@ class Selection {
         joined.emplace_back(a, b);
       }
     }
+    return joined;
+  }
+
+  // The new windows of an old one, from its joined runs, its bins and the ends of a bin
+  // (ends(i), asked for only of the bins at either end of a run), and the index of the new
+  // window each bin goes to (-1: none; its keys are counted below the next or dropped).
+  template <class Ends>
+  static void plan(const Window& old, const Runs& joined, const Bins& bins, const Ends& ends,
+                   std::vector<Window>& part, std::vector<std::int32_t>& owner) {
     // A bin at either end of a run whose keys are all one value (an atom of the law, such
     // as totals of exactly 0) becomes a window of its own that counts its keys instead of
     // keeping them: the keys of an atom fill no buffer. Two or more keys of one value: a
     // value that a law without atoms repeats has no chance to speak of, and a single key is
     // no atom.
     const auto atom = [&](std::size_t i) {
-      return bins.start[i + 1] >= bins.start[i] + 2 && least[i] == most[i];
+      if (bins.start[i + 1] < bins.start[i] + 2) return false;
+      const BinEnds e = ends(i);
+      return e.least == e.most;
     };
     struct Run {
       std::size_t a, b;
@@ -511,8 +522,9 @@ class Selection {
       const Run piece = pieces[c];
       const std::size_t a = piece.a, b = piece.b;
       Window nw;
-      nw.lo = piece.atom ? least[a] : bins.lo(a);
-      nw.hi = piece.atom ? least[a] : bins.hi(b);
+      const std::uint64_t value = piece.atom ? ends(a).least : 0;
+      nw.lo = piece.atom ? value : bins.lo(a);
+      nw.hi = piece.atom ? value : bins.hi(b);
       if (!nw.counted()) {
         if (a == 0 && old.lo == 0) nw.lo = 0;
         if (b + 1 == bins.count() && old.hi == kOpen) nw.hi = kOpen;
@@ -570,7 +582,8 @@ class Selection {
     }
     bins.sum_up();
     std::vector<std::int32_t> owner;
-    plan(old, wanted, bins, bin_least, bin_most, part, owner);
+    plan(old, joined_runs(wanted, bins), bins,
+         [&](std::size_t i) { return BinEnds{bin_least[i], bin_most[i]}; }, part, owner);
     // Where each list's keys of each new window begin: after those of the lists before it.
     const std::size_t P = part.size();
     std::vector<std::vector<std::uint64_t>> at(L, std::vector<std::uint64_t>(P, 0));
@@ -646,22 +659,51 @@ class Selection {
           return;
         }
         const Bins bins(*this, w);
-        std::vector<std::uint64_t> least(bins.count(), kOpen), most(bins.count(), 0);
-        for_each_key(w, [&](std::uint64_t k) {
-          const std::size_t i = bins.of(k);
-          least[i] = std::min(least[i], k);
-          most[i] = std::max(most[i], k);
-        });
-        std::vector<std::int32_t> owner;
-        plan(old, wanted[w], bins, least, most, part, owner);
-        for (Window& nw : part) {
-          if (!nw.counted()) nw.keys.reserve(static_cast<std::size_t>(nw.count));
+        const Runs runs = joined_runs(wanted[w], bins);
+        // The ends of the bins at either end of a run, the only ones plan asks for, in one
+        // pass whose branch is nearly never taken: those bins hold a few keys in a thousand.
+        std::vector<std::int32_t> asked(bins.count(), -1);  // index in `ends`, -1: none
+        std::vector<BinEnds> ends;
+        for (const auto& [a, b] : runs) {
+          for (const std::size_t i : {a, b}) {
+            if (asked[i] >= 0) continue;
+            asked[i] = static_cast<std::int32_t>(ends.size());
+            ends.emplace_back();
+          }
         }
         for_each_key(w, [&](std::uint64_t k) {
-          const std::int32_t c = owner[bins.of(k)];
-          if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {
-            part[static_cast<std::size_t>(c)].keys.push_back(k);
+          const std::int32_t e = asked[bins.of(k)];
+          if (e >= 0) [[unlikely]] {
+            BinEnds& x = ends[static_cast<std::size_t>(e)];
+            x.least = std::min(x.least, k);
+            x.most = std::max(x.most, k);
           }
+        });
+        std::vector<std::int32_t> owner;
+        plan(old, runs, bins, [&](std::size_t i) { return ends[static_cast<std::size_t>(asked[i])]; },
+             part, owner);
+        // Each key stored straight at its place in the new window that keeps it, bin after
+        // bin, with no branch on where it goes, which for the keys of a window in random
+        // order no predictor could guess: a bin whose keys no window keeps stores them all
+        // in one slot and stays there.
+        std::uint64_t sink = 0;
+        std::vector<std::uint64_t*> at(bins.count(), &sink);
+        std::vector<std::uint8_t> step(bins.count(), 0);
+        for (Window& nw : part) {
+          if (!nw.counted()) nw.keys.resize(static_cast<std::size_t>(nw.count));
+        }
+        for (std::size_t i = 0; i < bins.count(); ++i) {
+          if (owner[i] < 0) continue;
+          Window& nw = part[static_cast<std::size_t>(owner[i])];
+          if (nw.counted()) continue;
+          // The window's first bin starts at nw.below - old.below among the old keys.
+          at[i] = nw.keys.data() + (bins.start[i] - (nw.below - old.below));
+          step[i] = 1;
+        }
+        for_each_key(w, [&](std::uint64_t k) {
+          const std::size_t i = bins.of(k);
+          *at[i] = k;
+          at[i] += step[i];
         });
         release(w);
       });

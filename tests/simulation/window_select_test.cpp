@@ -115,7 +115,9 @@ TEST(WindowSelect, FindsEveryRankInOnePass) {
 }
 
 // A stream with an atom, three tenths of its values exactly 0 and none near it: the ranks
-// in it, at its ends and beside them are found in one pass on 1, 3 and 8 threads.
+// in it, at its ends and beside them are found in one pass on 1, 3 and 8 threads. A rank
+// inside the atom alone gets a window that counts the atom's keys instead of keeping
+// them: with a buffer smaller than the atom, the pass still holds them all.
 TEST(WindowSelect, RanksInAnAtomAndBesideIt) {
   constexpr int bits = 20;
   constexpr std::uint64_t N = std::uint64_t{1} << bits, half = N / 2;
@@ -124,15 +126,28 @@ TEST(WindowSelect, RanksInAnAtomAndBesideIt) {
     if (k - 1 >= atom.lo && k - 1 < atom.hi) return 0.0;
     return kth(k, bits);
   };
-  const std::vector<std::uint64_t> ranks{N / 20, atom.lo - 5, atom.lo, atom.lo + 1,
-                                         N / 2, atom.hi - 1, atom.hi, atom.hi + 1,
-                                         atom.hi + 40, N - N / 20};
-  for (const unsigned threads : {1u, 3u, 8u}) {
-    const Selected r = select(bits, ranks, threads, std::size_t{1} << 22, 5.0, 0, atom);
-    ASSERT_TRUE(r.out.whole) << threads << " threads";
-    for (std::size_t j = 0; j < ranks.size(); ++j) {
-      EXPECT_TRUE(r.out.found[j]) << threads << " threads, rank " << ranks[j];
-      EXPECT_EQ(r.out.value[j], value(ranks[j])) << threads << " threads, rank " << ranks[j];
+  constexpr std::size_t kSmall = std::size_t{1} << 18;
+  static_assert(kSmall < 3 * N / 10);
+  struct Case {
+    std::string name;
+    std::vector<std::uint64_t> ranks;
+    std::size_t buffer;
+  };
+  const Case cases[] = {
+      {"at the atom's ends and beside them", {N / 20, atom.lo - 5, atom.lo, atom.lo + 1, N / 2,
+                                              atom.hi - 1, atom.hi, atom.hi + 1, atom.hi + 40,
+                                              N - N / 20}, std::size_t{1} << 22},
+      {"inside it alone, the atom larger than the buffer", {N / 20, N / 2, N - N / 20}, kSmall},
+  };
+  for (const Case& c : cases) {
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      const Selected r = select(bits, c.ranks, threads, c.buffer, 5.0, 0, atom);
+      ASSERT_TRUE(r.out.whole) << c.name << ", " << threads << " threads";
+      for (std::size_t j = 0; j < c.ranks.size(); ++j) {
+        EXPECT_TRUE(r.out.found[j]) << c.name << ", " << threads << " threads, rank " << c.ranks[j];
+        EXPECT_EQ(r.out.value[j], value(c.ranks[j]))
+            << c.name << ", " << threads << " threads, rank " << c.ranks[j];
+      }
     }
   }
 }
