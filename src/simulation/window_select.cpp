@@ -120,14 +120,19 @@ struct Tally {
 };
 
 // Where rank k of N is expected among the first n values, c, and the half-width of the
-// positions its window covers after them.
+// positions its window covers after them. The first n values are a random n of the N, so
+// the count of them below the final k-th value is hypergeometric: its variance
+// n p (1 - p) (N - n) / (N - 1) is that of n draws with replacement shrunk by the share of
+// the values still to come (at the last narrowing of 10^7 values, by a quarter in the
+// standard deviation).
 struct Span {
   double c, half;
 };
 Span span_at(std::uint64_t N, std::uint64_t k, std::uint64_t n, double spread) {
   const double p = static_cast<double>(k) / static_cast<double>(N);
   const double c = (static_cast<double>(k) - 0.5) * static_cast<double>(n) / static_cast<double>(N);
-  return {c, spread * std::sqrt(static_cast<double>(n) * p * (1.0 - p)) + kSlack};
+  const double rest = n < N ? static_cast<double>(N - n) / static_cast<double>(N - 1) : 0.0;
+  return {c, spread * std::sqrt(static_cast<double>(n) * p * (1.0 - p) * rest) + kSlack};
 }
 
 class Selection {

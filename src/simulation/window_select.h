@@ -6,9 +6,10 @@
 // so that each round ends at four times the last, the last one at N. Every wanted rank k
 // above 1 and below N has a window, an interval of keys (see order_key) that holds its value
 // with near certainty: after the first round, all of whose keys are kept, the window of k
-// covers the positions n k / N -+ (spread sqrt(n p (1 - p)) + 16) of the n values taken so
-// far, p = k / N, which the final k-th value leaves with a probability of less than 1e-6 per
-// round for a spread of 5. A window that reaches the least or the largest key seen stays
+// covers the positions n k / N -+ (spread sqrt(n p (1 - p) (N - n) / (N - 1)) + 16) of the n
+// values taken so far, p = k / N (the standard deviation of the hypergeometric count of the
+// n below the final k-th value), which the final k-th value leaves with a probability of
+// less than 1e-6 per round for a spread of 5. A window that reaches the least or the largest key seen stays
 // open on that side, so that a rank a few positions from either end keeps its window. A
 // round looks up the segment of each key (below a window, in one, between two, above all)
 // in a two-level table of its first 24 bits, counts the keys of every segment and keeps those in

@@ -153,7 +153,7 @@ TEST(WindowSelect, RanksInAnAtomAndBesideIt) {
 }
 
 // Ranks far apart, 2 + i N / 130 at N = 2^27, keep windows of their own up to the last
-// narrowing (after 2^26 values, spans of at most 20500 positions half a million apart);
+// narrowing (after 2^26 values, spans of at most 14,500 positions half a million apart);
 // ranks close together share one, however many; narrower windows share less.
 std::vector<std::uint64_t> apart(std::uint64_t N, std::size_t count) {
   std::vector<std::uint64_t> r;
@@ -181,6 +181,10 @@ TEST(WindowSelect, HoldsAtMostKWindowRanksWindows) {
   // positions apart after 2^26 values.
   EXPECT_EQ(window_select_windows(N, close, 0.0), 1000u);
   EXPECT_FALSE(window_select_takes(N, close, 0.0));
+  // Two ranks 68,000 apart are 34,000 positions apart after 2^26 values: their spans,
+  // 14,498 positions each side with half of the values still to come, keep apart; as
+  // spans of draws with replacement (20,496 each side) they would meet.
+  EXPECT_EQ(window_select_windows(N, std::vector<std::uint64_t>{N / 2, N / 2 + 68000}), 2u);
   // A stream of at most one round is never narrowed: one window for any ranks.
   std::vector<std::uint64_t> many;
   for (std::uint64_t k = 2; k < 60000; k += 7) many.push_back(k);
