@@ -84,17 +84,31 @@ FinishedBlock Finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
   using VD = hn::Vec<decltype(dd)>;
   using VU = hn::Vec<decltype(du)>;
   constexpr std::size_t kGroup = 8;
-  const std::size_t L = hn::Lanes(dd);
-  const std::size_t V = kGroup / L;  // x86 vectors hold at most 8 doubles
-  VD sum[kGroup];
-  for (std::size_t v = 0; v < V; ++v) sum[v] = hn::Zero(dd);
+  // The lanes of every x86 target are known when it is compiled, so the V vectors of a
+  // group are unrolled and each keeps its sums, least and largest in registers of its own
+  // (in a loop over an array the compiler keeps them in memory, each vector then waiting
+  // for the last one's store).
+  constexpr std::size_t L = hn::MaxLanes(dd);
+  constexpr std::size_t V = kGroup / L;  // x86 vectors hold at most 8 doubles
+  static_assert(kGroup % L == 0);
+  // The least x and the largest x - kInfinityBits are kept with their top bit flipped,
+  // where the signed order of 64-bit lanes (a compare and a blend below AVX-512) is their
+  // unsigned one; flipped, x = key - (2^63 + 1) is key - 1.
+  using VI = hn::Vec<decltype(di)>;
+  VD sum[V];
+  VI least[V], most[V];
+  for (std::size_t v = 0; v < V; ++v) {
+    sum[v] = hn::Zero(dd);
+    least[v] = hn::Set(di, std::numeric_limits<std::int64_t>::max());
+    most[v] = hn::Set(di, std::numeric_limits<std::int64_t>::min());
+  }
   VU zero = hn::Zero(du), neg = hn::Zero(du);
-  VU least = hn::Set(du, ~std::uint64_t{0}), most = hn::Zero(du);
   const VD sc = hn::Set(dd, SC), z = hn::Zero(dd);
   const VU sign = hn::Set(du, std::uint64_t{1} << 63);
-  const VU base = hn::Set(du, kPositiveBase), inf = hn::Set(du, kInfinityBits);
+  const VU one = hn::Set(du, 1), inf = hn::Set(du, kInfinityBits);
   std::size_t j = 0;
   for (; j + kGroup <= n; j += kGroup) {
+#pragma GCC unroll 8
     for (std::size_t v = 0; v < V; ++v) {
       const std::size_t i = j + v * L;
       const VD U = hn::Add(hn::Mul(hn::LoadU(dd, R + i), sc), z);
@@ -107,11 +121,17 @@ FinishedBlock Finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
       // A mask of all ones is -1: subtracting it counts one.
       zero = hn::Sub(zero, hn::BitCast(du, hn::VecFromMask(dd, hn::Eq(U, z))));
       neg = hn::Sub(neg, hn::BitCast(du, hn::VecFromMask(dd, hn::Lt(U, z))));
-      const VU x = hn::Sub(k, base);
-      least = hn::Min(least, x);
-      most = hn::Max(most, hn::Sub(x, inf));
+      const VU x = hn::Sub(k, one);  // flipped
+      least[v] = hn::Min(least[v], hn::BitCast(di, x));
+      most[v] = hn::Max(most[v], hn::BitCast(di, hn::Sub(x, inf)));
     }
   }
+  for (std::size_t v = 1; v < V; ++v) {
+    least[0] = hn::Min(least[0], least[v]);
+    most[0] = hn::Max(most[0], most[v]);
+  }
+  const VU least_x = hn::Xor(hn::BitCast(du, least[0]), sign);
+  const VU most_x = hn::Xor(hn::BitCast(du, most[0]), sign);
   double s[kGroup];
   for (std::size_t v = 0; v < V; ++v) hn::StoreU(sum[v], dd, s + v * L);
   FinishedBlock f;
@@ -126,8 +146,8 @@ FinishedBlock Finish(double* R, double SC, std::uint64_t* key, std::size_t n) {
   const auto most_of = [](std::uint64_t a, std::uint64_t b) { return std::max(a, b); };
   join_lanes(zero, f.zero, add);
   join_lanes(neg, f.neg, add);
-  join_lanes(least, f.positive_least, least_of);
-  join_lanes(most, f.positive_most, most_of);
+  join_lanes(least_x, f.positive_least, least_of);
+  join_lanes(most_x, f.positive_most, most_of);
   for (std::size_t l = 0; j + l < n; ++l) {
     const double U = R[j + l] * SC + 0.0;
     R[j + l] = U;
@@ -193,15 +213,51 @@ void PositiveSlots(const std::uint64_t* key, std::size_t n, std::uint64_t base,
   }
 }
 
+// Four least and four largest vectors, each taking every fourth vector of keys, so that
+// no pair waits on its own last result from one vector to the next (named one by one: in
+// an array the compiler keeps them in memory). Below AVX-512 a lane's 64-bit minimum is a
+// signed compare and a blend: the keys are taken with their top bit flipped, where the
+// signed order is their unsigned one, and flipped back at the end.
 void KeyRange(const std::uint64_t* key, std::size_t n, std::uint64_t& least,
               std::uint64_t& most) {
-  std::uint64_t lo = least, hi = most;
-  for (std::size_t j = 0; j < n; ++j) {
-    lo = std::min(lo, key[j]);
-    hi = std::max(hi, key[j]);
+  const hn::ScalableTag<std::uint64_t> du;
+  const hn::RebindToSigned<decltype(du)> di;
+  using VI = hn::Vec<decltype(di)>;
+  const std::size_t L = hn::Lanes(du);
+  const auto top = hn::Set(du, std::uint64_t{1} << 63);
+  const auto flipped = [&](hn::Vec<decltype(du)> k) { return hn::BitCast(di, hn::Xor(k, top)); };
+  VI lo0 = flipped(hn::Set(du, least)), hi0 = flipped(hn::Set(du, most));
+  VI lo1 = lo0, lo2 = lo0, lo3 = lo0, hi1 = hi0, hi2 = hi0, hi3 = hi0;
+  std::size_t j = 0;
+  for (; j + 4 * L <= n; j += 4 * L) {
+    const VI k0 = flipped(hn::LoadU(du, key + j)), k1 = flipped(hn::LoadU(du, key + j + L));
+    const VI k2 = flipped(hn::LoadU(du, key + j + 2 * L));
+    const VI k3 = flipped(hn::LoadU(du, key + j + 3 * L));
+    lo0 = hn::Min(lo0, k0);
+    hi0 = hn::Max(hi0, k0);
+    lo1 = hn::Min(lo1, k1);
+    hi1 = hn::Max(hi1, k1);
+    lo2 = hn::Min(lo2, k2);
+    hi2 = hn::Max(hi2, k2);
+    lo3 = hn::Min(lo3, k3);
+    hi3 = hn::Max(hi3, k3);
   }
-  least = lo;
-  most = hi;
+  const VI lo = hn::Min(hn::Min(lo0, lo1), hn::Min(lo2, lo3));
+  const VI hi = hn::Max(hn::Max(hi0, hi1), hn::Max(hi2, hi3));
+  std::uint64_t lanes[2][HWY_MAX_BYTES / sizeof(std::uint64_t)];
+  hn::StoreU(hn::Xor(hn::BitCast(du, lo), top), du, lanes[0]);
+  hn::StoreU(hn::Xor(hn::BitCast(du, hi), top), du, lanes[1]);
+  std::uint64_t a = least, b = most;
+  for (std::size_t l = 0; l < L; ++l) {
+    a = std::min(a, lanes[0][l]);
+    b = std::max(b, lanes[1][l]);
+  }
+  for (; j < n; ++j) {
+    a = std::min(a, key[j]);
+    b = std::max(b, key[j]);
+  }
+  least = a;
+  most = b;
 }
 
 // The deviates are independent of each other given their index: the mixing function is

@@ -1,5 +1,7 @@
-// The loop that finishes a block of trials: U, its ordering key and what the block's
-// moments and counts take of it, the same on every target as one value at a time.
+// The loops over a block's keys written in vector operations: the one that finishes a
+// block of trials (U, its ordering key and what the block's moments and counts take of
+// it), the density's places and the keys' range, the same on every target as one value
+// at a time.
 #include "simulation/loops.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,40 @@ TEST(Loops, PositiveSlotsOnEveryTarget) {
       }
     });
   }
+}
+
+// The least and the largest of a block's keys and of the two given, on every target: every
+// length up to a few vectors of four pairs, and keys of both halves of the range (the
+// unsigned order, which a signed compare would break), each extreme at every place.
+TEST(Loops, KeyRangeOnEveryTarget) {
+  SplitMix64 g{7};
+  std::vector<std::uint64_t> key(4096);
+  for (std::uint64_t& k : key) k = g.next();
+  for (const std::size_t n : {0u, 1u, 3u, 4u, 15u, 16u, 17u, 31u, 33u, 63u, 64u, 65u, 4096u}) {
+    for (std::size_t at = 0; at < std::min<std::size_t>(n, 70); ++at) {
+      std::vector<std::uint64_t> k(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n));
+      k[at] = 1;                     // the least
+      k[n - 1 - at] = ~std::uint64_t{1};  // the largest (k[at] again when at = n - 1 - at)
+      const std::uint64_t lo = *std::min_element(k.begin(), k.end());
+      const std::uint64_t hi = *std::max_element(k.begin(), k.end());
+      testing::on_every_target([&](const char* target) {
+        std::uint64_t least = ~std::uint64_t{0}, most = 0;
+        loops::key_range(k.data(), n, least, most);
+        ASSERT_EQ(least, lo) << target << ", n " << n << ", at " << at;
+        ASSERT_EQ(most, hi) << target << ", n " << n << ", at " << at;
+        // Running values beyond the block's keys stay.
+        least = 0;
+        most = ~std::uint64_t{0};
+        loops::key_range(k.data(), n, least, most);
+        ASSERT_EQ(least, 0u) << target;
+        ASSERT_EQ(most, ~std::uint64_t{0}) << target;
+      });
+    }
+  }
+  std::uint64_t least = 5, most = 9;  // no keys: as given
+  loops::key_range(key.data(), 0, least, most);
+  EXPECT_EQ(least, 5u);
+  EXPECT_EQ(most, 9u);
 }
 
 }  // namespace
