@@ -8,6 +8,7 @@
 #include "hwy/highway.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -282,10 +283,14 @@ HWY_INLINE V MulConstant(V z, std::uint64_t C) {
 #endif
 
 // The state of deviate j is SEED + (first + stride j + 1) times the increment, mod 2^64:
-// the lanes' states start a step apart and move on by as many steps. The top 53 bits of
-// the mixed state become a double exactly through two exact sums (the halves placed in
-// the significands of 2^84 and 2^52, the first less 2^84 + 2^52, then added), after which
-// the sum with 0.5, the scaling and the bound are SplitMix64::to_uniform's operations.
+// the lanes' states start a step apart and move on by as many steps. The deviate is
+// SplitMix64::to_uniform's (m + 0.5) 2^-53 of the top 53 bits m of the mixed state, kept
+// below 1, reached by integer moves and two sums with the same rounding:
+// - m's low 52 bits in the significand of 0.5 make 0.5 + (m mod 2^52) 2^-53, which is
+//   m 2^-53 when m's top bit (the state's sign bit) is set, and that less 0.5 (an exact
+//   difference) when it is not;
+// - m 2^-53 + 2^-54 then rounds as m + 0.5 does, scaled by a power of two;
+// - the bound is a minimum, the deviate never being a NaN.
 void Uniforms(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, double* u,
               std::size_t n) {
 #if HWY_TARGET == HWY_SCALAR
@@ -300,11 +305,10 @@ void Uniforms(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, dou
   const std::uint64_t step = stride * SplitMix64::kGamma;
   HWY_ALIGN std::uint64_t start[HWY_MAX_BYTES / sizeof(std::uint64_t)];
   for (std::size_t l = 0; l < L; ++l) start[l] = base + l * step;
-  const auto low32 = hn::Set(du, 0xFFFFFFFFu);
-  const auto exp84 = hn::Set(du, 0x4530000000000000u);
-  const auto exp52 = hn::Set(du, 0x4330000000000000u);
-  const auto both = hn::Set(dd, 0x1.00000001p84);  // 2^84 + 2^52
-  const auto half = hn::Set(dd, 0.5), scale = hn::Set(dd, 0x1p-53);
+  const hn::RebindToSigned<decltype(du)> di;
+  const auto low52 = hn::Set(du, (std::uint64_t{1} << 52) - 1);
+  const auto exp_half = hn::Set(du, std::bit_cast<std::uint64_t>(0.5));
+  const auto minus_half = hn::Set(dd, -0.5), quarter_ulp = hn::Set(dd, 0x1p-54);
   const auto below_one = hn::Set(dd, 0x1.fffffffffffffp-1);
   const auto mixed = [&](VU z) {
     z = MulConstant(hn::Xor(z, hn::ShiftRight<30>(z)), 0xBF58476D1CE4E5B9u);
@@ -312,11 +316,10 @@ void Uniforms(std::uint64_t SEED, std::uint64_t first, std::uint64_t stride, dou
     return hn::Xor(z, hn::ShiftRight<31>(z));
   };
   const auto store = [&](VU z, double* to) {
-    const auto top = hn::ShiftRight<11>(z);
-    const auto hi = hn::Sub(hn::BitCast(dd, hn::Or(hn::ShiftRight<32>(top), exp84)), both);
-    const auto lo = hn::BitCast(dd, hn::Or(hn::And(top, low32), exp52));
-    const auto v = hn::Mul(hn::Add(hn::Add(hi, lo), half), scale);
-    hn::StoreU(hn::IfThenElse(hn::Lt(v, below_one), v, below_one), dd, to);
+    const auto v = hn::BitCast(dd, hn::Or(hn::And(hn::ShiftRight<11>(z), low52), exp_half));
+    const auto top_set = hn::RebindMask(dd, hn::Lt(hn::BitCast(di, z), hn::Zero(di)));
+    const auto m = hn::Add(v, hn::IfThenZeroElse(top_set, minus_half));  // m 2^-53
+    hn::StoreU(hn::Min(hn::Add(m, quarter_ulp), below_one), dd, to);
   };
   // Two vectors a step, each operation on both before the next: one vector's chain of
   // operations is too long for the processor to overlap the next one's by itself.

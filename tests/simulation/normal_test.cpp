@@ -123,18 +123,26 @@ std::uint64_t unmix(std::uint64_t z) {
 
 // The block form gives the bits of one call for each index: strides of the simulation (4)
 // and of the totals (regions + 1), lengths with and without a remainder of the vector
-// loop, indices where the state wraps around, and a deviate whose top 53 bits are all ones
-// (the one kept below 1), at index 5 of a block.
+// loop, indices where the state wraps around, and at index 5 of a block each a deviate
+// whose top 53 bits m are all ones (the one kept below 1), 0 (the least, 2^-54), 2^52 and
+// 2^52 - 1 (either side of m's top bit).
 TEST(SplitMix64, BlockOfDeviatesIsOneCallForEachIndex) {
   struct Case {
     std::uint64_t seed, first, stride;
     std::size_t n;
   };
-  const std::uint64_t top_seed = unmix(~std::uint64_t{0}) - (40 + 4 * 5 + 1) * SplitMix64::kGamma;
+  // The seed whose deviate 40 + 4 5 is that of the mixed state `mixed`.
+  const auto seed_of = [](std::uint64_t mixed) {
+    return unmix(mixed) - (40 + 4 * 5 + 1) * SplitMix64::kGamma;
+  };
+  const std::uint64_t top_seed = seed_of(~std::uint64_t{0});
   ASSERT_EQ(SplitMix64::uniform_at(top_seed, 40 + 4 * 5), 0x1.fffffffffffffp-1);
+  ASSERT_EQ(SplitMix64::uniform_at(seed_of(0), 40 + 4 * 5), 0x1p-54);
   for (const Case c : {Case{1, 0, 4, 4096}, Case{17, 4 * 8191 + 3, 4, 4093},
                        Case{0xFFFFFFFFFFFFFFF0u, 2, 11, 257}, Case{5, ~std::uint64_t{0} - 40, 3, 31},
-                       Case{9, 7, 1, 1}, Case{top_seed, 40, 4, 16}}) {
+                       Case{9, 7, 1, 1}, Case{top_seed, 40, 4, 16}, Case{seed_of(0), 40, 4, 16},
+                       Case{seed_of(std::uint64_t{1} << 63), 40, 4, 16},
+                       Case{seed_of((std::uint64_t{1} << 63) - 1), 40, 4, 16}}) {
     // On every target the dispatcher can pick on this processor.
     testing::on_every_target([&](const char* target) {
       std::vector<double> u(c.n);
