@@ -188,25 +188,28 @@ std::uint64_t CountAbove(const double* R, std::size_t n, double threshold) {
   return c;
 }
 
-// The lanes of a vector take trials j to j + L - 1, and j mod 4 from their indices; the
-// positive test is x = key - kPositiveBase in [0, kInfinityBits) as a signed number.
+// The lanes of a vector take trials j to j + L - 1, and j mod 4 from their indices: the
+// same in every vector when L is a multiple of 4. A key is that of a positive U when
+// key - kPositiveBase < kInfinityBits unsigned; with both top bits flipped, the signed
+// compare below AVX-512, that is key - 1 < kInfinityBits - 2^63. Its place,
+// ((key >> 47) - base) 4 + j mod 4, is key >> 45 with its low two bits cleared, less
+// 4 base, plus j mod 4.
 void PositiveSlots(const std::uint64_t* key, std::size_t n, std::uint64_t base,
                    std::uint64_t dummy, std::uint64_t* at) {
   const hn::ScalableTag<std::uint64_t> du;
   const hn::RebindToSigned<decltype(du)> di;
-  const std::size_t L = hn::Lanes(du);
-  const auto iota = hn::Iota(du, 0), three = hn::Set(du, 3);
-  const auto b = hn::Set(du, base), d = hn::Set(du, dummy), pb = hn::Set(du, kPositiveBase);
-  const auto inf = hn::Set(di, static_cast<std::int64_t>(kInfinityBits));
-  const auto zero = hn::Zero(di);
+  constexpr std::size_t L = hn::MaxLanes(du);
+  const auto three = hn::Set(du, 3), one = hn::Set(du, 1), clear = hn::Set(du, ~std::uint64_t{3});
+  const auto limit = hn::Set(di, static_cast<std::int64_t>(kInfinityBits - (std::uint64_t{1} << 63)));
+  const auto four_base = hn::Set(du, 4 * base), d = hn::Set(du, dummy);
+  auto lane = hn::And(hn::Iota(du, 0), three);
   std::size_t j = 0;
   for (; j + L <= n; j += L) {
     const auto k = hn::LoadU(du, key + j);
-    const auto lane = hn::And(hn::Add(hn::Set(du, j), iota), three);
-    const auto x = hn::BitCast(di, hn::Sub(k, pb));
-    const auto positive = hn::RebindMask(du, hn::AndNot(hn::Lt(x, zero), hn::Lt(x, inf)));
-    const auto in_bin = hn::Add(hn::ShiftLeft<2>(hn::Sub(hn::ShiftRight<47>(k), b)), lane);
+    const auto positive = hn::RebindMask(du, hn::Lt(hn::BitCast(di, hn::Sub(k, one)), limit));
+    const auto in_bin = hn::Add(hn::Sub(hn::And(hn::ShiftRight<45>(k), clear), four_base), lane);
     hn::StoreU(hn::IfThenElse(positive, in_bin, hn::Add(d, lane)), du, at + j);
+    if constexpr (L % 4 != 0) lane = hn::And(hn::Add(lane, hn::Set(du, L)), three);
   }
   for (; j < n; ++j) {
     const bool positive = key[j] - kPositiveBase < kInfinityBits;

@@ -142,10 +142,17 @@ void count_block(const double* R, const std::uint64_t* key, std::size_t n,
     for (; j < n; ++j) count(j, 0);
     return;
   }
-  // Otherwise each trial's place among the counts in vectors, then one increment each.
+  // Otherwise each trial's place among the counts in vectors, then one increment each,
+  // four to a step (a loop of one increment a step waits on its own bookkeeping).
   std::uint64_t* at = out.slots.data();
   loops::positive_slots(key, n, base, out.run() * L, at);
-  for (j = 0; j < n; ++j) ++bins[at[j]];
+  for (j = 0; j + L <= n; j += L) {
+    ++bins[at[j]];
+    ++bins[at[j + 1]];
+    ++bins[at[j + 2]];
+    ++bins[at[j + 3]];
+  }
+  for (; j < n; ++j) ++bins[at[j]];
 }
 
 BlockMoments block_moments(const FinishedBlock& f, const double* U, std::size_t n) {
