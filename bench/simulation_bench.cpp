@@ -26,6 +26,7 @@
 #include "moments/moments.h"
 #include "pearson/pearson.h"
 #include "simulation/crew.h"
+#include "simulation/loops.h"
 #include "simulation/simend.h"
 #include "simulation/splitmix.h"
 #include "simulation/uniforms.h"
@@ -156,13 +157,18 @@ class FloorTrials {
           u = g_.data();
         }
         draws_[k].draw(u, x_.data(), B);
+        // The product in the program's own vector loops, as SIMPCT takes it.
         if (k == 0) {
-          for (std::size_t j = 0; j < B; ++j) R_[j] = x_[j] * 0.01;
+          loops::first_factor(x_.data(), R_.data(), B);
         } else {
-          for (std::size_t j = 0; j < B; ++j) R_[j] = R_[j] * x_[j];
+          loops::next_factor(x_.data(), R_.data(), B);
         }
       }
-      for (std::size_t j = 0; j < B; ++j) R_[j] = R_[j] * SC;
+      // SC held in a register (the copy is not the one whose address escaped), so that
+      // the loop runs in vectors too.
+      double* const R = R_.data();
+      const double sc = SC;
+      for (std::size_t j = 0; j < B; ++j) R[j] = R[j] * sc;
       use(R_.data()[i % B]);
       benchmark::ClobberMemory();
     }
