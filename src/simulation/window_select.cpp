@@ -116,6 +116,7 @@ class Segments {
 struct Tally {
   std::vector<std::uint64_t> count;
   std::vector<std::vector<std::uint64_t>> keys;
+  bool reserved = false;  // its lists of keys reserved for this round
   std::uint64_t least = std::numeric_limits<std::uint64_t>::max(), most = 0;
 };
 
@@ -211,6 +212,7 @@ class Selection {
     for (Tally& t : tallies) {
       t.count.assign(2 * W + 1, 0);
       if (t.keys.size() < W) t.keys.resize(W);
+      t.reserved = false;
     }
     // Of each segment: 1 if its keys are kept, inside a window that is not counted.
     std::uint8_t keep[256] = {};
@@ -232,9 +234,32 @@ class Selection {
     const auto stopped = [&] {
       return setup_.stop != nullptr && setup_.stop->load(std::memory_order_relaxed) != 0;
     };
+    // What each thread reserves for the keys of each window, at its first block of the
+    // round, so that its lists do not grow by copying as they fill (a list that grows by
+    // doubling copies about as many keys as it ends with): the window's share of the values
+    // so far (all of them in the first round) of a thread's share of the round, a tenth
+    // more for the spread of the counts. A thread takes about blocks / threads blocks, and
+    // one more at most when the threads keep pace.
+    std::vector<std::size_t> expected(W, 0);
+    {
+      const double taken = static_cast<double>(std::min<std::uint64_t>(
+          blocks, (blocks + threads_ - 1) / threads_ + 1));
+      const double of_thread = static_cast<double>(to - from) * taken / static_cast<double>(blocks);
+      for (std::size_t w = 0; w < W; ++w) {
+        const Window& win = windows_[w];
+        if (win.counted()) continue;
+        const double share =
+            from == 0 ? 1.0 : static_cast<double>(win.count) / static_cast<double>(from);
+        expected[w] = static_cast<std::size_t>(1.1 * share * of_thread) + 64;
+      }
+    }
     crew_.run(tasks, [&](unsigned t, std::uint64_t task) {
       if (overflow.load(std::memory_order_relaxed) || stopped()) return;
       Tally& tally = tallies[t];
+      if (!tally.reserved) {
+        for (std::size_t w = 0; w < W; ++w) tally.keys[w].reserve(expected[w]);
+        tally.reserved = true;
+      }
       if (!scratch_[t]) scratch_[t] = std::make_unique<Scratch>(block);  // on its thread
       Scratch& scratch = *scratch_[t];
       std::uint64_t* kept_key = scratch.kept_key.data();
