@@ -3,12 +3,14 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "laws/fit.h"
 #include "laws/law_moments.h"
@@ -37,26 +39,38 @@ inline void use(const T& x) {
 // both times come from the same state of a machine shared with other work: run(second)
 // runs the first (false) or the second (true) and says whether it ended as it should;
 // `before`, when given, runs before each of them, outside the time. The seconds of each are
-// added up into `seconds`; false when a run failed (the benchmark is then skipped with
-// `failure`).
+// added up into `seconds`, and `each`, when given, has the two of every iteration; false
+// when a run failed (the benchmark is then skipped with `failure`).
 inline bool side_by_side(benchmark::State& state, bool& second_first, double (&seconds)[2],
                   const std::function<bool(bool)>& run, const char* failure,
-                  const std::function<void()>& before = {}) {
+                  const std::function<void()>& before = {},
+                  const std::function<void(const double (&)[2])>& each = {}) {
   for (auto _ : state) {
+    double pair[2] = {0.0, 0.0};
     for (const bool second : {second_first, !second_first}) {
       if (before) before();  // untimed
       const auto start = std::chrono::steady_clock::now();
       const bool ok = run(second);
-      seconds[second ? 1 : 0] +=
+      pair[second ? 1 : 0] =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[second ? 1 : 0] += pair[second ? 1 : 0];
       if (!ok) {
         state.SkipWithError(failure);
         return false;
       }
     }
+    if (each) each(pair);
     second_first = !second_first;
   }
   return true;
+}
+
+// The median of some values (the mean of the middle two of an even count); 0 for none.
+inline double median_of(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 != 0 ? v[h] : (v[h - 1] + v[h]) / 2.0;
 }
 
 // Three points of a factor, divided by their largest magnitude as the factor entry does.

@@ -57,6 +57,12 @@ class Collector : public benchmark::ConsoleReporter {
     const std::size_t m = v.size() / 2;
     return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2.0;
   }
+  // The largest value of a counter over the repetitions.
+  std::optional<double> largest(const std::string& name, const std::string& counter) const {
+    const auto it = counters_.find(name + "#" + counter);
+    if (it == counters_.end()) return std::nullopt;
+    return *std::max_element(it->second.begin(), it->second.end());
+  }
 
  private:
   std::map<std::string, std::vector<double>> seconds_;
@@ -163,8 +169,9 @@ void print_session_figures(const Collector& c) {
 }
 
 // For each kind of region (simulation_bench.cpp): SIMPCT per trial on one thread at 10^7
-// trials against the floor of a trial of that kind, the two in turn within each repetition
-// (the median of the repetitions), the speed-up of all threads over one at 10^6, 10^7 and
+// trials against the floor of a trial of that kind, the two in turn within each iteration
+// (the median of the repetitions' medians of their iterations' ratios, and the least and
+// the largest of those ratios over every repetition), the speed-up of all threads over one at 10^6, 10^7 and
 // 10^8 trials, and the passes over the trials at 10^6 and 10^7.
 void print_simulation_figures(const Collector& c) {
   const unsigned all = std::max(1u, std::thread::hardware_concurrency());
@@ -172,30 +179,36 @@ void print_simulation_figures(const Collector& c) {
   bool header = false;
   for (int k = 0;; ++k) {
     const std::string kind = "kind:" + std::to_string(k);
-    const std::string beside = "SIMPCT_beside_floor/" + kind + "/iterations:2/real_time";
+    const std::string beside = "SIMPCT_beside_floor/" + kind + "/iterations:8/real_time";
     const auto floor_ns = c.counter(beside, "floor_ns", true);
     const auto simpct_ns = c.counter(beside, "simpct_ns", true);
     const auto ratio = c.counter(beside, "ratio", true);
     const auto generated_ns = c.counter(beside, "generated_ns", true);
     const auto ratio_generated = c.counter(beside, "ratio_generated", true);
-    if (!floor_ns || !simpct_ns || !ratio || !generated_ns || !ratio_generated) break;
+    const auto least = c.counter(beside, "ratio_least");
+    const auto most = c.largest(beside, "ratio_most");
+    if (!floor_ns || !simpct_ns || !ratio || !generated_ns || !ratio_generated || !least ||
+        !most) {
+      break;
+    }
     const auto name = [&](long N, unsigned threads) {
       return "SIMPCT/" + kind + "/N:" + std::to_string(N) + "/threads:" + std::to_string(threads) +
              "/real_time";
     };
     if (!header) {
       std::printf("\nSIMPCT by kind of region: per trial on one thread at 10^7 trials / floor of"
-                  " a trial of its kind, the two in turn (medians of the repetitions; target: at"
-                  " most 1.25); speed-up on %u threads (target:"
+                  " a trial of its kind, the two in turn (the median of the repetitions' medians"
+                  " of the ratios of their pairs; target: at most 1.25), and the least and the"
+                  " largest ratio of a pair; speed-up on %u threads (target:"
                   " at least %.1f at 10^6, %.1f at 10^7 and 10^8); passes at 10^6 and 10^7"
                   " (target: 1); the floor with the generator beside it, and SIMPCT against"
-                  " that (no target)\n  kind  floor ns  SIMPCT ns  ratio       speed-up 10^6"
-                  "   10^7   10^8   passes  floor+generator ns  ratio\n", all, 0.5 * all,
-                  0.7 * all);
+                  " that (no target)\n  kind  floor ns  SIMPCT ns  ratio         pairs       "
+                  " speed-up 10^6   10^7   10^8   passes  floor+generator ns  ratio\n", all,
+                  0.5 * all, 0.7 * all);
     }
     header = true;
-    std::printf("  %4d  %8.2f  %9.2f  %5.2f %-6s    ", k, *floor_ns, *simpct_ns, *ratio,
-                *ratio <= 1.25 ? "met" : "MISSED");
+    std::printf("  %4d  %8.2f  %9.2f  %5.2f %-6s  %4.2f-%4.2f    ", k, *floor_ns, *simpct_ns,
+                *ratio, *ratio <= 1.25 ? "met" : "MISSED", *least, *most);
     for (int i = 0; i < 3; ++i) {
       const auto a = c.seconds(name(sizes[i], 1));
       const auto b = all > 1 ? c.seconds(name(sizes[i], all)) : a;

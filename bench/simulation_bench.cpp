@@ -194,9 +194,14 @@ void BM_floor_trial(benchmark::State& state) {
 // SIMPCT of a kind of region on one thread and the floor of as many trials of its kind, in
 // turn within every iteration (each first in every other one), so that both times come
 // from the same state of a machine shared with other work. The counters are the
-// nanoseconds a trial of each and their ratio, and the nanoseconds of a trial of the floor
-// with the generator, taken just before the floor.
+// nanoseconds a trial of each, and the nanoseconds of a trial of the floor with the
+// generator, taken just before the floor; and the ratios of SIMPCT to each floor, as the
+// median of the iterations' ratios, with the least and the largest of them: on a machine
+// whose speed drifts within a second by a tenth and more, the ratio of one pair taken side
+// by side is the sound measure, and the median keeps a pair that a drift split from
+// moving it.
 constexpr std::uint64_t kBesideTrials = 10000000 / SimulationOptions::kBlock * SimulationOptions::kBlock;
+constexpr int kBesideIterations = 8;
 
 void BM_simpct_beside_floor(benchmark::State& state) {
   const Kind region = kind(static_cast<int>(state.range(0)));
@@ -207,12 +212,14 @@ void BM_simpct_beside_floor(benchmark::State& state) {
   double PO = region.PO;
   double seconds[2] = {0.0, 0.0};  // SIMPCT, the floor
   bool floor_first = false;
-  double generated = 0.0;  // seconds of the floor with the generator, within seconds[1]
+  double generated = 0.0, last_generated = 0.0;  // seconds of the floor with the generator
+  std::vector<double> ratios, ratios_generated;  // of each iteration
   const auto run = [&](bool is_floor) {
     if (is_floor) {
       const auto start = std::chrono::steady_clock::now();
       floor.run(kBesideTrials, true);
-      generated += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      last_generated = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      generated += last_generated;
       floor.run(kBesideTrials);
     } else {
       opaque(PO);
@@ -221,13 +228,20 @@ void BM_simpct_beside_floor(benchmark::State& state) {
     }
     return true;
   };
-  if (!side_by_side(state, floor_first, seconds, run, "")) return;
+  // The floor's time includes that with the generator, taken first.
+  const auto each = [&](const double (&pair)[2]) {
+    ratios.push_back(pair[0] / (pair[1] - last_generated));
+    ratios_generated.push_back(pair[0] / last_generated);
+  };
+  if (!side_by_side(state, floor_first, seconds, run, "", {}, each)) return;
   const double trials = static_cast<double>(state.iterations() * kBesideTrials);
   state.counters["simpct_ns"] = seconds[0] / trials * 1e9;
   state.counters["floor_ns"] = (seconds[1] - generated) / trials * 1e9;
-  state.counters["ratio"] = seconds[0] / (seconds[1] - generated);
+  state.counters["ratio"] = median_of(ratios);
+  state.counters["ratio_least"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_most"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["generated_ns"] = generated / trials * 1e9;
-  state.counters["ratio_generated"] = seconds[0] / generated;
+  state.counters["ratio_generated"] = median_of(ratios_generated);
 }
 
 }  // namespace
@@ -247,7 +261,7 @@ BENCHMARK(BM_simpct_beside_floor)
     ->Name("SIMPCT_beside_floor")
     ->ArgName("kind")
     ->DenseRange(0, kKinds - 1)
-    ->Iterations(2)
+    ->Iterations(kBesideIterations)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
