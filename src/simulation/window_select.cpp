@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "simulation/crew.h"
 #include "simulation/loops.h"
@@ -22,6 +23,29 @@ constexpr std::uint64_t kBlocksPerTask = 1;  // blocks a thread takes at a time
 constexpr double kSlack = 16.0;              // positions a window's half-width adds to spread
 constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();  // hi of an open top
 
+// An allocator that leaves new elements default-initialised, so that a list sized to be
+// filled key by key (a narrowing sizes its new windows, then stores every key at its
+// place) is not first filled with zeros.
+template <class T>
+struct Uninitialised : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Uninitialised<U>;
+  };
+  Uninitialised() = default;
+  template <class U>
+  Uninitialised(const Uninitialised<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using KeyList = std::vector<std::uint64_t, Uninitialised<std::uint64_t>>;
+
 // A window: the keys in [lo, hi]; below: the values taken so far with a key below lo; count:
 // those with a key in [lo, hi], which `keys` holds unless lo == hi (all equal, counted only).
 // A window with lo 0 is open at the bottom (nothing lies below it), one with hi kOpen at the
@@ -29,7 +53,7 @@ constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();  // h
 struct Window {
   std::uint64_t lo = 0, hi = 0;
   std::uint64_t below = 0, count = 0;
-  std::vector<std::uint64_t> keys;
+  KeyList keys;
   bool counted() const { return lo == hi; }
 };
 
@@ -112,10 +136,14 @@ class Segments {
 };
 
 // What one thread gathers in a round: the count of every segment, the kept keys per window;
-// and over all its rounds the least and the largest key it took.
-struct Tally {
+// and over all its rounds the least and the largest key it took. Each on cache lines of its
+// own, and its lists' headers (whose ends move with every key kept) followed by unused
+// ones: the arrays of the threads lie side by side, and a line two threads write in turn
+// would go back and forth between their cores for every key.
+constexpr std::size_t kHeaderPad = 8;  // headers, two cache lines and more
+struct alignas(64) Tally {
   std::vector<std::uint64_t> count;
-  std::vector<std::vector<std::uint64_t>> keys;
+  std::vector<KeyList> keys;
   bool reserved = false;  // its lists of keys reserved for this round
   std::uint64_t least = std::numeric_limits<std::uint64_t>::max(), most = 0;
 };
@@ -211,7 +239,7 @@ class Selection {
     std::vector<Tally>& tallies = tallies_;
     for (Tally& t : tallies) {
       t.count.assign(2 * W + 1, 0);
-      if (t.keys.size() < W) t.keys.resize(W);
+      if (t.keys.size() < W + kHeaderPad) t.keys.resize(W + kHeaderPad);
       t.reserved = false;
     }
     // Of each segment: 1 if its keys are kept, inside a window that is not counted.
@@ -315,7 +343,7 @@ class Selection {
           ++count[0][g];
           if (keep[g] != 0) kept_key[m++] = k;
         }
-        std::vector<std::uint64_t>* keys = tally.keys.data();
+        KeyList* keys = tally.keys.data();
         for (std::size_t i = 0; i < m; ++i) {
           const std::uint64_t k = kept_key[i];
           std::uint8_t g = lookup(k);
@@ -360,8 +388,8 @@ class Selection {
     }
   }
   void release(std::size_t w) {
-    std::vector<std::uint64_t>().swap(windows_[w].keys);
-    for (Tally& t : tallies_) std::vector<std::uint64_t>().swap(t.keys[w]);
+    KeyList().swap(windows_[w].keys);
+    for (Tally& t : tallies_) KeyList().swap(t.keys[w]);
   }
 
   void report() {
@@ -398,16 +426,17 @@ class Selection {
   struct Ends {
     std::uint64_t lo = kOpen, hi = 0, below = 0, above = kOpen;
     bool any_below = false, any_above = false;
+    // Without a branch on the key's sign, which for a law on both sides of 0 goes either
+    // way at random: 0 leaves the largest below as it is, and kOpen the least above.
     void add(std::uint64_t k) {
       lo = std::min(lo, k);
       hi = std::max(hi, k);
-      if (k < kZero) {
-        below = std::max(below, k);
-        any_below = true;
-      } else {
-        above = std::min(above, k);
-        any_above = true;
-      }
+      const bool is_below = k < kZero;
+      const std::uint64_t all_below = std::uint64_t{0} - std::uint64_t{is_below};
+      below = std::max(below, k & all_below);
+      above = std::min(above, k | all_below);
+      any_below = any_below || is_below;
+      any_above = any_above || !is_below;
     }
     void join(const Ends& e) {
       lo = std::min(lo, e.lo);
@@ -468,9 +497,12 @@ class Selection {
       for (std::size_t i = 0; i + 1 < start.size(); ++i) start[i + 1] += start[i];
     }
     std::size_t count() const { return start.size() - 1; }
+    // The part chosen without a branch, for the same reason as Ends::add.
     std::size_t of(std::uint64_t key) const {
-      if (split && key >= upper) return lower_bins + static_cast<std::size_t>((key - upper) >> shift);
-      return static_cast<std::size_t>((key - least) >> shift);
+      const bool up = split && key >= upper;
+      const std::uint64_t from = up ? upper : least;
+      const std::size_t first = up ? lower_bins : 0;
+      return first + static_cast<std::size_t>((key - from) >> shift);
     }
     std::size_t holding(std::uint64_t pos) const {  // the bin of the value at position pos
       return static_cast<std::size_t>(std::upper_bound(start.begin(), start.end(), pos) -
@@ -574,16 +606,20 @@ class Selection {
   static constexpr std::uint64_t kSharedNarrow = std::uint64_t{1} << 14;  // keys, at least
   void narrow_shared(const std::vector<Wanted>& wanted, std::vector<Window>& part) {
     const Window& old = windows_[0];
-    std::vector<const std::vector<std::uint64_t>*> lists;
+    std::vector<const KeyList*> lists;
     if (!old.keys.empty()) lists.push_back(&old.keys);
     for (const Tally& t : tallies_) {
       if (!t.keys[0].empty()) lists.push_back(&t.keys[0]);
     }
     const std::size_t L = lists.size();
     std::vector<Ends> ends(L);
+    // Each list's ends, and below its counts and its places, gathered in values of the task's
+    // own and stored once: side by side, those of two threads would share cache lines.
     if (needs_ends(old)) {
       crew_.run(L, [&](unsigned, std::uint64_t l) {
-        for (const std::uint64_t k : *lists[l]) ends[l].add(k);
+        Ends e;
+        for (const std::uint64_t k : *lists[l]) e.add(k);
+        ends[l] = e;
       });
     }
     Ends all;
@@ -602,18 +638,21 @@ class Selection {
         most[l][i] = std::max(most[l][i], k);
       }
     });
-    std::vector<std::uint64_t> bin_least(B, kOpen), bin_most(B, 0);
     for (std::size_t l = 0; l < L; ++l) {
-      for (std::size_t i = 0; i < B; ++i) {
-        bins.start[i + 1] += count[l][i];
-        bin_least[i] = std::min(bin_least[i], least[l][i]);
-        bin_most[i] = std::max(bin_most[i], most[l][i]);
-      }
+      for (std::size_t i = 0; i < B; ++i) bins.start[i + 1] += count[l][i];
     }
     bins.sum_up();
+    // The ends of a bin over the lists, for the few bins plan asks for.
+    const auto bin_ends = [&](std::size_t i) {
+      BinEnds e;
+      for (std::size_t l = 0; l < L; ++l) {
+        e.least = std::min(e.least, least[l][i]);
+        e.most = std::max(e.most, most[l][i]);
+      }
+      return e;
+    };
     std::vector<std::int32_t> owner;
-    plan(old, joined_runs(wanted, bins), bins,
-         [&](std::size_t i) { return BinEnds{bin_least[i], bin_most[i]}; }, part, owner);
+    plan(old, joined_runs(wanted, bins), bins, bin_ends, part, owner);
     // Where each list's keys of each new window begin: after those of the lists before it.
     const std::size_t P = part.size();
     std::vector<std::vector<std::uint64_t>> at(L, std::vector<std::uint64_t>(P, 0));
@@ -632,7 +671,7 @@ class Selection {
       if (!nw.counted()) nw.keys.resize(static_cast<std::size_t>(nw.count));
     }
     crew_.run(L, [&](unsigned, std::uint64_t l) {
-      std::vector<std::uint64_t>& next = at[l];
+      std::vector<std::uint64_t> next = at[l];
       for (const std::uint64_t k : *lists[l]) {
         const std::int32_t c = owner[bins.of(k)];
         if (c >= 0 && !part[static_cast<std::size_t>(c)].counted()) {

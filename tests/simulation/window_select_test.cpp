@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +35,12 @@ struct Selected {
   std::uint64_t taken = 0;  // values the callback drew
 };
 
-// Values h(i) in [lo, hi) made exactly 0: an atom of hi - lo values (lo <= 2^(bits-1) < hi).
+// Values h(i) in [lo, hi) made exactly 0: an atom of hi - lo values (lo <= 2^(bits-1) < hi);
+// and the value of stream index `lone`, when it falls in the atom, made the least positive
+// double instead, so that one value lies beside the atom in its bin.
 struct Atom {
   std::uint64_t lo = 0, hi = 0;
+  std::uint64_t lone = ~std::uint64_t{0};
 };
 
 // window_select over the scattered stream of 2^bits values, or over its first N values
@@ -58,7 +62,8 @@ Selected select(int bits, const std::vector<std::uint64_t>& ranks, unsigned thre
     std::vector<std::uint64_t>& k = *scratch[t];
     for (std::size_t j = 0; j < n; ++j) {
       const std::uint64_t x = scatter(first + j, bits);
-      k[j] = order_key(x >= atom.lo && x < atom.hi ? 0.0 : static_cast<double>(x) - half);
+      const double in_atom = first + j == atom.lone ? std::numeric_limits<double>::denorm_min() : 0.0;
+      k[j] = order_key(x >= atom.lo && x < atom.hi ? in_atom : static_cast<double>(x) - half);
     }
     taken += n;
     return static_cast<const std::uint64_t*>(k.data());
@@ -148,6 +153,31 @@ TEST(WindowSelect, RanksInAnAtomAndBesideIt) {
         EXPECT_EQ(r.out.value[j], value(c.ranks[j]))
             << c.name << ", " << threads << " threads, rank " << c.ranks[j];
       }
+    }
+  }
+
+  // One value of the first round, in one block, lies beside the atom in its bin: that bin is
+  // no atom, whichever thread drew the block. On several threads the first narrowing
+  // gathers the ends of a bin over every thread's keys; a thread that drew only zeros there
+  // would take it for one. Taken several times on 8 threads, so that in some of them the
+  // block falls to another thread than the first.
+  Atom beside = atom;
+  beside.lone = 5 * 4096;
+  while (!(scatter(beside.lone, bits) >= atom.lo && scatter(beside.lone, bits) < atom.hi)) ++beside.lone;
+  ASSERT_LT(beside.lone, 6u * 4096);
+  const auto with_lone = [&](std::uint64_t k) {
+    return k == atom.hi ? std::numeric_limits<double>::denorm_min() : value(k);
+  };
+  // Ranks at the atom's top and none inside it or below it nearby, so that the atom's bin
+  // begins a run of bins the first narrowing keeps.
+  const std::vector<std::uint64_t> ends{N / 20, atom.hi, atom.hi + 1};
+  for (const unsigned threads : {1u, 3u, 8u, 8u, 8u}) {
+    const Selected r = select(bits, ends, threads, std::size_t{1} << 22, 5.0, 0, beside);
+    ASSERT_TRUE(r.out.whole) << threads << " threads";
+    for (std::size_t j = 0; j < ends.size(); ++j) {
+      EXPECT_TRUE(r.out.found[j]) << "a value beside the atom, " << threads << " threads, rank " << ends[j];
+      EXPECT_EQ(r.out.value[j], with_lone(ends[j]))
+          << "a value beside the atom, " << threads << " threads, rank " << ends[j];
     }
   }
 }
