@@ -613,8 +613,9 @@ class Selection {
     }
     const std::size_t L = lists.size();
     std::vector<Ends> ends(L);
-    // Each list's ends, and below its counts and its places, gathered in values of the task's
-    // own and stored once: side by side, those of two threads would share cache lines.
+    // Each list's ends are gathered in a value of the task's own and stored once, and its
+    // places (below) kept in a copy of its own: side by side in one array, those of two
+    // threads would share cache lines.
     if (needs_ends(old)) {
       crew_.run(L, [&](unsigned, std::uint64_t l) {
         Ends e;
