@@ -3,8 +3,8 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>

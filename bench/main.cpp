@@ -171,8 +171,8 @@ void print_session_figures(const Collector& c) {
 // For each kind of region (simulation_bench.cpp): SIMPCT per trial on one thread at 10^7
 // trials against the floor of a trial of that kind, the two in turn within each iteration
 // (the median of the repetitions' medians of their iterations' ratios, and the least and
-// the largest of those ratios over every repetition), the speed-up of all threads over one at 10^6, 10^7 and
-// 10^8 trials, and the passes over the trials at 10^6 and 10^7.
+// the largest of those ratios over every repetition), the speed-up of all threads over one
+// at 10^6, 10^7 and 10^8 trials, and the passes over the trials at 10^6 and 10^7.
 void print_simulation_figures(const Collector& c) {
   const unsigned all = std::max(1u, std::thread::hardware_concurrency());
   const long sizes[3] = {1000000L, 10000000L, 100000000L};
