@@ -550,8 +550,8 @@ class Selection {
   // The new windows of an old one, from its joined runs, its bins and the ends of a bin
   // (ends(i), asked for only of the bins at either end of a run), and the index of the new
   // window each bin goes to (-1: none; its keys are counted below the next or dropped).
-  template <class Ends>
-  static void plan(const Window& old, const Runs& joined, const Bins& bins, const Ends& ends,
+  template <class EndsOfBin>
+  static void plan(const Window& old, const Runs& joined, const Bins& bins, const EndsOfBin& ends,
                    std::vector<Window>& part, std::vector<std::int32_t>& owner) {
     // A bin at either end of a run whose keys are all one value (an atom of the law, such
     // as totals of exactly 0) becomes a window of its own that counts its keys instead of

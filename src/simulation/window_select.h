@@ -9,20 +9,20 @@
 // covers the positions n k / N -+ (spread sqrt(n p (1 - p) (N - n) / (N - 1)) + 16) of the n
 // values taken so far, p = k / N (the standard deviation of the hypergeometric count of the
 // n below the final k-th value), which the final k-th value leaves with a probability of
-// less than 1e-6 per round for a spread of 5. A window that reaches the least or the largest key seen stays
-// open on that side, so that a rank a few positions from either end keeps its window. A
-// round looks up the segment of each key (below a window, in one, between two, above all)
-// in a two-level table of its first 24 bits, counts the keys of every segment and keeps those in
-// windows; at its end each window narrows to the bins of equal key width (at most 4096 over
-// the window) that hold its ranks' new positions, and the kept keys that fall out are
-// counted below or dropped above. After the last round the k-th value is the (k - b)-th
-// smallest key kept in its window, b the count below the window, selected exactly among
-// the keys of the bin that holds it. Ranks 1 and N are the least and the largest key, kept
-// as running values of the pass when either is asked for; ranks asked for twice share
-// their window. A rank whose value left its window is reported as not found, and so is
-// every rank of a run that would hold more than `buffer` keys; the caller finds those
-// otherwise (RankSelect). The values found are exact order statistics of the N values,
-// whatever the threads.
+// less than 1e-6 per round for a spread of 5. A window that reaches the least or the
+// largest key seen stays open on that side, so that a rank a few positions from either end
+// keeps its window. A round looks up the segment of each key (below a window, in one,
+// between two, above all) in a two-level table of its first 24 bits, counts the keys of
+// every segment and keeps those in windows; at its end each window narrows to the bins of
+// equal key width (at most 4096 over the window) that hold its ranks' new positions, and
+// the kept keys that fall out are counted below or dropped above. After the last round
+// the k-th value is the (k - b)-th smallest key kept in its window, b the count below the
+// window, selected exactly among the keys of the bin that holds it. Ranks 1 and N are the
+// least and the largest key, kept as running values of the pass when either is asked for;
+// ranks asked for twice share their window. A rank whose value left its window is
+// reported as not found, and so is every rank of a run that would hold more than `buffer`
+// keys; the caller finds those otherwise (RankSelect). The values found are exact order
+// statistics of the N values, whatever the threads.
 #pragma once
 
 #include <atomic>
